@@ -1,0 +1,19 @@
+// Code page 437 and the terminal's character set.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The Unicode code point shown for each CP437 byte (0x01-0x1F the PC glyphs,
+// 0x7F the house, 0x00 and 0xFF blanks).
+extern const char32_t kCp437ToUnicode[256];
+
+// One CP437 byte as UTF-8, or its ASCII fallback when utf8 is false.
+std::string Cp437Glyph(uint8_t c, bool utf8);
+// A whole CP437 text (as a stream: control bytes 7, 8, 10, 13 are kept as
+// themselves) in UTF-8 or ASCII.
+std::string Cp437ToTerminal(std::string_view text, bool utf8);
+// The CP437 byte of a Unicode code point; false when CP437 lacks it.
+bool UnicodeToCp437(char32_t cp, uint8_t& out);
+// Whether the locale (LC_ALL, LC_CTYPE, LANG) asks for UTF-8.
+bool LocaleIsUtf8();

@@ -1,0 +1,54 @@
+// The console: the classic CRT unit on the 80x25 cell buffer.
+// Coordinates of the window-relative operations count from 1.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+// Current text attribute (background * 16 + foreground, bit 7 blink).
+extern uint8_t TextAttr;
+
+void TextColor(int color);       // foreground 0..15 (+128 blink as in Turbo Pascal)
+void TextBackground(int color);  // background 0..7
+void LowVideo();
+void NormVideo();
+
+// Window in absolute 1-based coordinates; an invalid window is ignored.
+void Window(int x1, int y1, int x2, int y2);
+struct WindowRect { int x1, y1, x2, y2; };
+WindowRect CurrentWindow();
+
+void GotoXY(int x, int y);  // window-relative; outside the window: ignored
+int WhereX();               // window-relative column of the cursor
+int WhereY();               // window-relative row of the cursor
+
+void ClrScr();   // the window in the current attribute; cursor to its top-left
+void ClrEol();   // from the cursor to the window's right edge
+void InsLine();  // inserts a blank line at the cursor row, inside the window
+void DelLine();  // deletes the cursor row, inside the window
+
+// Writes at the cursor with the current attribute: wraps at the window's right
+// edge, scrolls the window at its bottom; 7 bell, 8 back, 10 line feed,
+// 13 carriage return, every other byte a glyph.
+void Write(std::string_view text);
+void WriteChar(char c);
+void WriteLn(std::string_view text = {});  // text, then CR LF
+
+// Keyboard: bytes as the BIOS gives them; an extended key is 0 then its scan code.
+bool KeyPressed();   // a byte waiting (takes in what the terminal has sent, never blocks)
+uint8_t ReadKey();   // blocks (in poll(), never spinning) until a byte is there
+
+// Blocks until a key byte or a mouse event is waiting; returns at once if
+// one already is. Flushes the screen first.
+void WaitForInput();
+
+// Text mode: clears the screen, makes the whole screen the window,
+// attribute 07h, and sets the BIOS video mode byte.
+void TextMode(int mode);
+
+// Speaker and time.
+void Sound(int hz);
+void NoSound();
+void Delay(int ms);  // flushes the screen, then really waits
+
+// Shows the cell buffer on the terminal now (the backend's diff writer).
+void FlushScreen();

@@ -1,0 +1,74 @@
+// The DOS view of the host file system: drives, 8.3 names, current
+// directories, directory search and the DOS run time's name helpers.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// DOS error code left by the last directory search (0, 2, 3, 18, ...).
+// Programs may set it themselves (the launcher clears it).
+extern int DosError;
+
+constexpr uint8_t faReadOnly = 0x01;
+constexpr uint8_t faHidden = 0x02;
+constexpr uint8_t faSysFile = 0x04;
+constexpr uint8_t faVolumeID = 0x08;
+constexpr uint8_t faDirectory = 0x10;
+constexpr uint8_t faArchive = 0x20;
+constexpr uint8_t faAnyFile = 0x3F;
+
+struct SearchRec {
+  uint8_t Attr = 0;
+  int32_t Time = 0;  // packed DOS date and time
+  int32_t Size = 0;
+  std::string Name;  // DOS 8.3 name, upper case
+  // The search in progress (private to the DOS services).
+  std::vector<SearchRec> pending;
+  size_t next = 0;
+};
+
+// Find first / find next with a DOS mask ("C:\MENUS\*.ZEB", "*.*") and an
+// attribute mask; both leave DosError.
+void FindFirst(std::string_view path, uint8_t attr, SearchRec& s);
+void FindNext(SearchRec& s);
+
+struct DateTime {
+  uint16_t Year = 0, Month = 0, Day = 0, Hour = 0, Min = 0, Sec = 0;
+};
+void UnpackTime(int32_t packed, DateTime& dt);
+void PackTime(const DateTime& dt, int32_t& packed);
+
+// Splits "C:\DIR\NAME.EXT" into "C:\DIR\", "NAME", ".EXT".
+void FSplit(std::string_view path, std::string& dir, std::string& name, std::string& ext);
+// The full DOS path of a name ("C:\TOOLS\X.ZEB"), upper case.
+std::string FExpand(std::string_view path);
+
+// Free memory as the run time reports it, in bytes.
+int32_t MemAvail();
+int32_t MaxAvail();
+
+// Current drive: 0 = A, 1 = B, 2 = C ...
+int GetCurrentDrive();
+// Makes a drive current; false when it is not mapped.
+bool SetCurrentDrive(int drive);
+// Current directory of a drive (0 the current drive, 1 A, 3 C), in DOS form
+// "C:\TOOLS\MENU" or "C:\"; DosError-style code through err (15 invalid drive).
+void GetDir(int drive, std::string& dir);
+// Changes directory ("\X", "..", "X", "D:\Y" changes D's directory only).
+// Returns 0, or the DOS code (3 path not found, 15 invalid drive).
+int ChangeDir(std::string_view path);
+
+// Whether a drive letter is mapped (C: always; more from ZEB_DRIVES).
+bool DriveMapped(char letter);
+
+// A DOS path (relative to the current drive and directory, or absolute) to the
+// host path. Existing components are looked up case-insensitively (8.3 name,
+// alias, host name); a last component that does not exist gets the DOS
+// spelling in upper case. Returns 0 or the DOS code (2, 3, 15).
+int DosToHost(std::string_view dos_path, std::string& host_path);
+// The DOS name (8.3 or alias) of an entry of a host directory.
+std::string DosNameOf(const std::string& host_dir, const std::string& host_name);
+
+// Host errno to DOS error code (2, 3, 4, 5, 8, 101, 150, 152; others 5).
+int DosCodeFromErrno(int err);

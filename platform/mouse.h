@@ -1,0 +1,22 @@
+// The virtual mouse driver (INT 33h) fed by terminal mouse reports.
+#pragma once
+#include "platform/video.h"
+
+// INT 33h functions 0 (reset and status), 2 (hide), 3 (buttons and position
+// in the 640x200 virtual screen), 4 (set position), 1Ah (sensitivity).
+// Without a driver the call does nothing.
+void Intr33(Registers& r);
+
+// A mouse event as the terminal reports it, in real terminal cells (0-based).
+struct MouseEvent {
+  enum Kind : uint8_t { Motion, Press, Release } kind = Motion;
+  uint8_t button = 0;  // 0 left, 1 middle, 2 right (Press/Release)
+  int col = 0, row = 0;
+};
+
+// Backends: whether a driver is present, and the events as they arrive.
+void MouseSetPresent(bool present);
+bool MouseIsPresent();
+void MouseQueueEvent(const MouseEvent& e);
+bool MouseEventsPending();  // events not yet applied by a status poll
+void MouseReset();          // driver state back to power-on (tests)

@@ -1,0 +1,55 @@
+// Pascal-style text files on the DOS view, with the run time's pending I/O
+// error code.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// How a failing file operation is treated at the call site:
+// false (the default): the code stays pending, later operations do nothing
+// until IOResult() reads it; true: the run time's immediate stop
+// ("Runtime error N", exit code N).
+extern bool IOChecks;
+
+// Reads and clears the pending I/O error code.
+int IOResult();
+
+struct TextFile {
+  std::string name;       // the assigned DOS name
+  int mode = 0;           // 0 closed, 1 input, 2 output
+  int fd = -1;
+  std::string host_path;  // the file itself
+  std::string temp_path;  // create or replace: the temporary file until Close
+  std::string buf;        // read buffer
+  size_t pos = 0;
+  bool eof_seen = false;  // Ctrl-Z or the physical end reached
+  bool assigned = false;
+  std::string out;        // write buffer
+};
+
+void Assign(TextFile& f, std::string_view name);
+void Reset(TextFile& f);    // open for reading
+void Rewrite(TextFile& f);  // create or replace (old file kept until Close succeeds)
+void Append(TextFile& f);   // open for appending
+// Reads up to max characters of the current line, stopping before the line
+// end or Ctrl-Z.
+void Read(TextFile& f, std::string& s, int max = 255);
+void ReadLn(TextFile& f);                  // skips to the start of the next line
+void ReadLn(TextFile& f, std::string& s);  // up to 255 characters, then skips
+void Write(TextFile& f, std::string_view s);
+void WriteLn(TextFile& f, std::string_view s = {});  // s then CR LF
+bool Eof(TextFile& f);  // at Ctrl-Z or the physical end
+void Close(TextFile& f);
+
+// Untyped file, for the existence test (open and close, nothing read).
+struct UntypedFile {
+  std::string name;
+  int fd = -1;
+  bool assigned = false;
+};
+void Assign(UntypedFile& f, std::string_view name);
+void Reset(UntypedFile& f);
+void Close(UntypedFile& f);
+
+// The run time's immediate stop: "Runtime error N" on the screen, exit code N.
+[[noreturn]] void RunError(int code);
