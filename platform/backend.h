@@ -43,6 +43,11 @@ class Backend {
   // What the BIOS reports.
   virtual uint8_t InitialVideoMode() = 0;  // 3 colour, 7 monochrome
   virtual Adapter DisplayAdapter() = 0;
+  // An EGA's own answer to "get EGA information": true when it is set up
+  // for a monochrome display.
+  virtual bool EgaMonochrome() { return false; }
+  // Whether the terminal gives mouse reports (the driver is then present).
+  virtual bool MouseAvailable() { return false; }
   // Program end: leave the terminal as it was (screen content stays).
   virtual void Shutdown() = 0;
 };
@@ -65,6 +70,7 @@ struct HeadlessConfig {
   uint8_t video_mode = 3;
   Adapter adapter = Adapter::Vga;
   bool mouse = true;
+  bool ega_monochrome = false;  // an EGA answering "monochrome"
 };
 
 struct ToneRecord {
@@ -86,6 +92,8 @@ class HeadlessBackend : public Backend {
   void Sleep(int ms) override { clock_ms += ms; }
   uint8_t InitialVideoMode() override { return cfg.video_mode; }
   Adapter DisplayAdapter() override { return cfg.adapter; }
+  bool EgaMonochrome() override { return cfg.ega_monochrome; }
+  bool MouseAvailable() override { return cfg.mouse; }
   void Shutdown() override {}
 
   // Script: each step is a batch of events handed over by one Pump.
