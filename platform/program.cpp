@@ -1,0 +1,24 @@
+#include "platform/program.h"
+
+#include <cstdlib>
+
+#include "platform/backend.h"
+#include "platform/crt.h"
+
+static std::function<void(int)> g_end_hook;
+
+void SetProgramEndHook(std::function<void(int)> hook) { g_end_hook = std::move(hook); }
+
+void InterceptProgramEnd() {
+  SetProgramEndHook([](int code) { throw ProgramEnded{code}; });
+}
+
+void ProgramEnd(int exit_code) {
+  FlushScreen();
+  if (g_end_hook) {
+    g_end_hook(exit_code);
+    std::abort();  // the hook must not return
+  }
+  if (Backend* b = CurrentBackend()) b->Shutdown();
+  std::exit(exit_code);
+}

@@ -1,0 +1,15 @@
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/backend.h"
+#include "platform/terminal.h"
+
+void StartConsole() {
+  if (CurrentBackend()) return;
+  std::unique_ptr<Backend> b = MakeTerminalBackend();
+  if (!b) {
+    std::fputs("This program must be run on a terminal.\n", stderr);
+    std::exit(1);
+  }
+  SetBackend(std::move(b));
+}

@@ -1,0 +1,358 @@
+// The console on the cell buffer, the BIOS answers and the mouse driver,
+// through the headless backend.
+#include <gtest/gtest.h>
+
+#include "platform/backend.h"
+#include "platform/crt.h"
+#include "platform/mouse.h"
+#include "platform/program.h"
+#include "platform/video.h"
+
+namespace {
+
+class Console : public ::testing::Test {
+ protected:
+  void SetUp() override { hb = &UseHeadless(); }
+  HeadlessBackend* hb = nullptr;
+};
+
+// Fills the whole screen with a letter per row, so moves and clears show.
+void FillScreen() {
+  for (int r = 1; r <= 25; ++r) {
+    GotoXY(1, r);
+    for (int c = 1; c <= 80; ++c) {
+      VideoRam[((r - 1) * 80 + c - 1) * 2] = static_cast<uint8_t>('A' + (r - 1));
+      VideoRam[((r - 1) * 80 + c - 1) * 2 + 1] = 0x07;
+    }
+  }
+}
+
+TEST_F(Console, ClrScrClearsOnlyTheWindowInTheCurrentBackground) {
+  FillScreen();
+  Window(10, 5, 20, 8);
+  TextColor(14);
+  TextBackground(1);
+  ClrScr();
+  EXPECT_EQ(WhereX(), 1);
+  EXPECT_EQ(WhereY(), 1);
+  EXPECT_EQ(HardwareCursor.x, 9);
+  EXPECT_EQ(HardwareCursor.y, 4);
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 80; ++c) {
+      bool inside = c >= 10 && c <= 20 && r >= 5 && r <= 8;
+      EXPECT_EQ(ScreenChar(c, r), inside ? ' ' : 'A' + r - 1) << c << "," << r;
+      EXPECT_EQ(ScreenAttr(c, r), inside ? 0x1E : 0x07) << c << "," << r;
+    }
+}
+
+TEST_F(Console, WriteWrapsAtTheWindowEdgeAndScrollsTheWindow) {
+  FillScreen();
+  Window(11, 3, 15, 4);  // 5 columns, 2 rows
+  ClrScr();
+  Write("abcdefghij");  // fills both rows; the cursor wraps past the bottom: scroll
+  EXPECT_EQ(ScreenText(11, 3, 5), "fghij");
+  EXPECT_EQ(ScreenText(11, 4, 5), "     ");
+  EXPECT_EQ(WhereX(), 1);
+  EXPECT_EQ(WhereY(), 2);
+  // Outside the window nothing moved.
+  EXPECT_EQ(ScreenText(10, 3, 1), "C");
+  EXPECT_EQ(ScreenText(16, 4, 1), "D");
+  EXPECT_EQ(ScreenText(11, 5, 5), "EEEEE");
+  EXPECT_EQ(ScreenText(11, 2, 5), "BBBBB");
+}
+
+TEST_F(Console, LineEndsBellAndBackspace) {
+  Write("ab\rX");
+  EXPECT_EQ(ScreenText(1, 1, 2), "Xb");
+  Write("\nY");
+  EXPECT_EQ(WhereX(), 3);
+  EXPECT_EQ(WhereY(), 2);
+  EXPECT_EQ(ScreenText(2, 2, 1), "Y");
+  Write("\b\bZ");
+  EXPECT_EQ(ScreenText(1, 2, 1), "Z");
+  GotoXY(1, 3);
+  Write("\b");  // at the left edge: stays
+  EXPECT_EQ(WhereX(), 1);
+  size_t before = hb->tones.size();
+  Write("\a");
+  EXPECT_EQ(hb->tones.size(), before + 2);  // tone on, tone off
+  EXPECT_EQ(ScreenChar(1, 3), ' ');         // no glyph for the bell
+  WriteLn("q");
+  EXPECT_EQ(WhereX(), 1);
+  EXPECT_EQ(WhereY(), 4);
+  Write(std::string(1, '\x01'));  // every other control byte is a glyph
+  EXPECT_EQ(ScreenChar(1, 4), 0x01);
+}
+
+TEST_F(Console, WriteLnAtTheBottomScrollsTheWholeScreen) {
+  FillScreen();
+  GotoXY(1, 25);
+  WriteLn("end");
+  EXPECT_EQ(ScreenText(1, 1, 3), "BBB");
+  EXPECT_EQ(ScreenText(1, 24, 4), "endY");
+  EXPECT_EQ(ScreenRow(25), std::string(80, ' '));
+  EXPECT_EQ(WhereY(), 25);
+}
+
+TEST_F(Console, AnEightyCharacterLineLeavesTheCursorOnTheRowBelow) {
+  Write(std::string(80, 'x'));
+  EXPECT_EQ(WhereX(), 1);
+  EXPECT_EQ(WhereY(), 2);
+}
+
+TEST_F(Console, InsertAndDeleteLineStayInsideTheWindow) {
+  FillScreen();
+  Window(5, 10, 9, 13);  // rows J K L M
+  GotoXY(3, 2);          // row 11 (K)
+  TextBackground(2);
+  InsLine();
+  EXPECT_EQ(ScreenText(5, 10, 5), "JJJJJ");
+  EXPECT_EQ(ScreenText(5, 11, 5), "     ");
+  EXPECT_EQ(ScreenAttr(5, 11), 0x27);
+  EXPECT_EQ(ScreenText(5, 12, 5), "KKKKK");
+  EXPECT_EQ(ScreenText(5, 13, 5), "LLLLL");  // M fell out of the window
+  EXPECT_EQ(ScreenText(5, 14, 5), "NNNNN");  // below the window untouched
+  EXPECT_EQ(ScreenText(4, 11, 1), "K");      // left of the window untouched
+  EXPECT_EQ(ScreenText(10, 11, 1), "K");
+  GotoXY(1, 1);  // row 10 (J)
+  DelLine();
+  EXPECT_EQ(ScreenText(5, 10, 5), "     ");
+  EXPECT_EQ(ScreenText(5, 11, 5), "KKKKK");
+  EXPECT_EQ(ScreenText(5, 12, 5), "LLLLL");
+  EXPECT_EQ(ScreenText(5, 13, 5), "     ");
+  EXPECT_EQ(ScreenText(5, 9, 5), "IIIII");
+}
+
+TEST_F(Console, ClrEolClearsToTheWindowsRightEdge) {
+  FillScreen();
+  Window(1, 1, 40, 25);
+  GotoXY(30, 3);
+  ClrEol();
+  EXPECT_EQ(ScreenText(29, 3, 1), "C");
+  EXPECT_EQ(ScreenText(30, 3, 11), "           ");
+  EXPECT_EQ(ScreenText(41, 3, 1), "C");
+  EXPECT_EQ(WhereX(), 30);
+}
+
+TEST_F(Console, GotoXYOutsideTheWindowIsIgnored) {
+  Window(10, 10, 20, 15);
+  GotoXY(3, 4);
+  EXPECT_EQ(WhereX(), 3);
+  EXPECT_EQ(WhereY(), 4);
+  GotoXY(12, 1);  // past the right edge
+  GotoXY(1, 7);   // past the bottom
+  GotoXY(0, 1);
+  EXPECT_EQ(WhereX(), 3);
+  EXPECT_EQ(WhereY(), 4);
+  Window(30, 1, 20, 5);  // invalid: ignored
+  EXPECT_EQ(CurrentWindow().x1, 10);
+}
+
+TEST_F(Console, TextModeRestoresTheWholeScreenAndAttribute) {
+  Window(10, 10, 20, 15);
+  TextColor(15);
+  TextBackground(4);
+  HardwareCursor.start = 14;
+  HardwareCursor.end = 0;
+  TextMode(3);
+  EXPECT_EQ(TextAttr, 0x07);
+  EXPECT_EQ(CurrentWindow().x1, 1);
+  EXPECT_EQ(CurrentWindow().y2, 25);
+  EXPECT_EQ(BiosVideoMode(), 3);
+  EXPECT_TRUE(HardwareCursor.Visible());
+  EXPECT_EQ(ScreenAttr(80, 25), 0x07);
+}
+
+TEST_F(Console, TextColorKeepsTheBlinkBitAndBackground) {
+  TextBackground(3);
+  TextColor(12 + 128);
+  EXPECT_EQ(TextAttr, 0xBC);
+  TextColor(1);
+  EXPECT_EQ(TextAttr, 0x31);
+}
+
+TEST_F(Console, ExtendedKeysArriveAsZeroAndScanCode) {
+  hb->AddExtended(0x3B);
+  hb->AddKeys("a");
+  EXPECT_EQ(ReadKey(), 0);
+  EXPECT_EQ(ReadKey(), 0x3B);
+  EXPECT_TRUE(KeyPressed());
+  EXPECT_EQ(ReadKey(), 'a');
+  EXPECT_FALSE(KeyPressed());
+  EXPECT_THROW(ReadKey(), HeadlessInputExhausted);
+}
+
+TEST(ProgramEndTest, InterceptedEndCarriesTheCode) {
+  UseHeadless();
+  InterceptProgramEnd();
+  try {
+    ProgramEnd(7);
+    FAIL() << "ProgramEnd returned";
+  } catch (const ProgramEnded& e) {
+    EXPECT_EQ(e.code, 7);
+  }
+  SetProgramEndHook(nullptr);
+}
+
+// ---- BIOS -------------------------------------------------------------------
+
+struct BiosCase {
+  Adapter adapter;
+  uint8_t mode;
+  bool ega_mono;
+  bool answers_1c, answers_1232, answers_1210;
+  uint8_t bh;
+};
+
+TEST(Bios, AdapterAnswersFollowTheDisplay) {
+  const BiosCase cases[] = {
+      {Adapter::Vga, 3, false, true, true, true, 0},
+      {Adapter::Vga, 7, false, true, true, true, 1},
+      {Adapter::Mcga, 3, false, false, true, false, 0},
+      {Adapter::Ega, 3, false, false, false, true, 0},
+      {Adapter::Ega, 3, true, false, false, true, 1},
+      {Adapter::Cga, 3, false, false, false, false, 0},
+      {Adapter::Monochrome, 7, false, false, false, false, 0},
+  };
+  for (const BiosCase& c : cases) {
+    UseHeadless({c.mode, c.adapter, false, c.ega_mono});
+    Registers r;
+    r.ax = 0x0F00;
+    Intr10(r);
+    EXPECT_EQ(r.al(), c.mode);
+    EXPECT_EQ(r.ah(), 80);
+    r = {};
+    r.ax = 0x1C00;
+    r.cx = 0xFFFF;
+    Intr10(r);
+    EXPECT_EQ(r.al() == 0x1C, c.answers_1c) << static_cast<int>(c.adapter);
+    r = {};
+    r.ax = 0x1200;
+    r.bx = 0x0032;
+    Intr10(r);
+    EXPECT_EQ(r.al() == 0x12, c.answers_1232) << static_cast<int>(c.adapter);
+    r = {};
+    r.ax = 0x1200;
+    r.bx = 0xFF10;
+    r.cx = 0xFFFF;
+    Intr10(r);
+    EXPECT_EQ(r.cx != 0xFFFF, c.answers_1210) << static_cast<int>(c.adapter);
+    if (c.answers_1210) {
+      EXPECT_EQ(r.bh(), c.bh);
+    } else {
+      EXPECT_EQ(r.bh(), 0xFF);
+    }
+  }
+}
+
+TEST(Bios, CursorTypeHidesAndShows) {
+  UseHeadless();
+  Registers r;
+  r.ax = 0x0100;
+  r.cx = 0x0E00;
+  Intr10(r);
+  EXPECT_FALSE(HardwareCursor.Visible());
+  r.cx = 0x0607;
+  Intr10(r);
+  EXPECT_TRUE(HardwareCursor.Visible());
+  r.cx = 0x0C0D;
+  Intr10(r);
+  EXPECT_TRUE(HardwareCursor.Visible());
+  EXPECT_EQ(PortRead(0x3DA) & 0x09, 0x09);
+}
+
+// ---- mouse driver -----------------------------------------------------------
+
+Registers Status() {
+  Registers r;
+  r.ax = 3;
+  Intr33(r);
+  return r;
+}
+
+TEST(MouseDriver, AbsentDriverHasNoVectorAndAnswersNothing) {
+  UseHeadless({3, Adapter::Vga, false});
+  EXPECT_EQ(MouseVectorOffset(), 0);
+  Registers r;
+  Intr33(r);
+  EXPECT_EQ(r.ax, 0);
+}
+
+TEST(MouseDriver, ResetAnswersAndCentres) {
+  UseHeadless();
+  EXPECT_NE(MouseVectorOffset(), 0);
+  Registers r;
+  Intr33(r);
+  EXPECT_EQ(r.ax, 0xFFFF);
+  Registers s = Status();
+  EXPECT_EQ(s.cx / 8, 40);
+  EXPECT_EQ(s.dx / 8, 12);
+}
+
+TEST(MouseDriver, MotionMovesByCellsTimesSensitivityAndClamps) {
+  UseHeadless();
+  Registers r;
+  r.ax = 4;
+  r.cx = 319;
+  r.dx = 103;
+  Intr33(r);
+  MouseQueueEvent({MouseEvent::Motion, 0, 10, 10});  // first report: reference only
+  MouseQueueEvent({MouseEvent::Motion, 0, 12, 9});
+  Registers s = Status();
+  EXPECT_EQ(s.cx, 319 + 16);
+  EXPECT_EQ(s.dx, 103 - 8);
+  r = {};
+  r.ax = 0x1A;
+  r.bx = 100;  // two cells a cell
+  r.cx = 25;   // half a cell a cell
+  r.dx = 2;    // double past 2 cells
+  Intr33(r);
+  MouseQueueEvent({MouseEvent::Motion, 0, 13, 11});  // +1, +2
+  s = Status();
+  EXPECT_EQ(s.cx, 335 + 16);
+  EXPECT_EQ(s.dx, 95 + 8);
+  MouseQueueEvent({MouseEvent::Motion, 0, 16, 11});  // +3 cells, past the threshold
+  s = Status();
+  EXPECT_EQ(s.cx, 351 + 3 * 16 * 2);
+  MouseQueueEvent({MouseEvent::Motion, 0, 79, 0});
+  MouseQueueEvent({MouseEvent::Motion, 0, 0, 0});
+  MouseQueueEvent({MouseEvent::Motion, 0, 79, 24});
+  s = Status();
+  EXPECT_EQ(s.cx, 639);
+  EXPECT_LE(s.dx, 199);
+}
+
+TEST(MouseDriver, AQuickClickIsSeenByOnePoll) {
+  UseHeadless();
+  MouseQueueEvent({MouseEvent::Press, 0, 40, 12});
+  MouseQueueEvent({MouseEvent::Release, 0, 40, 12});
+  MouseQueueEvent({MouseEvent::Press, 2, 40, 12});
+  EXPECT_EQ(Status().bx, 1);  // left held for this poll
+  EXPECT_TRUE(MouseEventsPending());
+  EXPECT_EQ(Status().bx, 2);  // left released, right pressed
+  MouseQueueEvent({MouseEvent::Press, 0, 40, 12});
+  EXPECT_EQ(Status().bx, 3);  // both
+  MouseQueueEvent({MouseEvent::Release, 2, 40, 12});
+  MouseQueueEvent({MouseEvent::Release, 0, 40, 12});
+  EXPECT_EQ(Status().bx, 0);
+  EXPECT_FALSE(MouseEventsPending());
+}
+
+TEST(MouseDriver, SetPositionMovesOnlyTheVirtualPointer) {
+  UseHeadless();
+  MouseQueueEvent({MouseEvent::Motion, 0, 5, 5});
+  Status();
+  Registers r;
+  r.ax = 4;
+  r.cx = 639;
+  r.dx = 199;
+  Intr33(r);
+  Registers s = Status();
+  EXPECT_EQ(s.cx / 8, 79);
+  EXPECT_EQ(s.dx / 8, 24);
+  MouseQueueEvent({MouseEvent::Motion, 0, 4, 5});  // one cell left of the last real cell
+  s = Status();
+  EXPECT_EQ(s.cx, 631);
+}
+
+}  // namespace
