@@ -32,6 +32,9 @@ struct SearchRec {
 // attribute mask; both leave DosError.
 void FindFirst(std::string_view path, uint8_t attr, SearchRec& s);
 void FindNext(SearchRec& s);
+// Whether a DOS name ("MENU.ZEB") matches a DOS mask ("*.ZEB"), field by
+// field on the 8+3 name, as the directory search matches them.
+bool DosMaskMatches(std::string_view mask, std::string_view name);
 
 struct DateTime {
   uint16_t Year = 0, Month = 0, Day = 0, Hour = 0, Min = 0, Sec = 0;
@@ -55,6 +58,9 @@ bool SetCurrentDrive(int drive);
 // Current directory of a drive (0 the current drive, 1 A, 3 C), in DOS form
 // "C:\TOOLS\MENU" or "C:\"; DosError-style code through err (15 invalid drive).
 void GetDir(int drive, std::string& dir);
+// The same, with the code: 0, or 15 when the drive is not mapped (dir is then
+// the drive's root, "Q:\").
+void GetDir(int drive, std::string& dir, int& err);
 // Changes directory ("\X", "..", "X", "D:\Y" changes D's directory only).
 // Returns 0, or the DOS code (3 path not found, 15 invalid drive).
 int ChangeDir(std::string_view path);
@@ -69,6 +75,11 @@ bool DriveMapped(char letter);
 int DosToHost(std::string_view dos_path, std::string& host_path);
 // The DOS name (8.3 or alias) of an entry of a host directory.
 std::string DosNameOf(const std::string& host_dir, const std::string& host_name);
+
+// Forgets the drive table and the current directories: ZEB_DRIVES is read
+// again and the current drive and directory are taken from the process's
+// working directory (for tests that point a drive at a directory of theirs).
+void ResetDosState();
 
 // Host errno to DOS error code (2, 3, 4, 5, 8, 101, 150, 152; others 5).
 int DosCodeFromErrno(int err);
