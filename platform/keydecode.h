@@ -1,6 +1,8 @@
 // Terminal input bytes to PC keystrokes and mouse reports.
 #pragma once
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,7 +22,21 @@ class KeyDecoder {
   void Timeout(std::vector<InputEvent>& out);
   static constexpr int kEscTimeoutMs = 50;
 
+  // rxvt counts its shifted F keys on from F11, so CSI 23~ and 24~ are
+  // Shift+F1 and Shift+F2 there; other terminals send them for F11 and F12.
+  // The default follows TERM.
+  void SetRxvtFunctionKeys(bool rxvt) { rxvt_ = rxvt; }
+  static bool TermIsRxvt(const char* term);
+
  private:
+  // Decodes one key, mouse report or dropped sequence at the start of s.
+  // Returns the bytes used, or 0 when s is the start of something longer
+  // (never 0 when final).
+  size_t DecodeOne(std::string_view s, bool final, std::vector<InputEvent>& out);
+
   bool utf8_;
   std::string buf_;
+  bool rxvt_ = TermIsRxvt(std::getenv("TERM"));
+  int last_button_ = -1;    // the button an X10 release report lets go
+  bool skipping_ = false;   // inside an overlong sequence, up to its end
 };

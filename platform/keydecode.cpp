@@ -1,0 +1,599 @@
+// Terminal input bytes to PC keystrokes and mouse reports.
+//
+// Everything the terminals send is looked up in the tables below: the
+// BIOS scan codes of each extended key, the final bytes of CSI and SS3
+// sequences, the numbers of the "CSI n ~" keys, and the Alt scan codes of
+// the typing keys. The code around them only splits the byte stream into
+// sequences.
+#include "platform/keydecode.h"
+
+#include <cstring>
+
+#include "platform/cp437.h"
+
+namespace {
+
+constexpr uint8_t kEsc = 0x1B;
+
+// ---- The extended keys and their BIOS scan codes ---------------------------
+
+enum Key : uint8_t {
+  kUp, kDown, kRight, kLeft, kHome, kEnd, kPgUp, kPgDn, kIns, kDel, kCenter,
+  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
+  kBackTab,
+  kKeyCount
+};
+
+// Modifier bits, as in the xterm parameter (which is 1 + these).
+constexpr uint8_t kShift = 1, kAlt = 2, kCtrl = 4, kMeta = 8;
+
+// The scan code a key gives alone, with Shift, with Ctrl and with Alt
+// (0: that combination gives nothing). As on the BIOS, Shift does not
+// change the scan of the grey cursor keys. Alt wins over Ctrl, Ctrl over
+// Shift.
+struct BiosScan {
+  uint8_t normal, shift, ctrl, alt;
+};
+constexpr BiosScan kBiosScan[kKeyCount] = {
+    /* Up     */ {0x48, 0x48, 0x8D, 0x98},
+    /* Down   */ {0x50, 0x50, 0x91, 0xA0},
+    /* Right  */ {0x4D, 0x4D, 0x74, 0x9D},
+    /* Left   */ {0x4B, 0x4B, 0x73, 0x9B},
+    /* Home   */ {0x47, 0x47, 0x77, 0x97},
+    /* End    */ {0x4F, 0x4F, 0x75, 0x9F},
+    /* PgUp   */ {0x49, 0x49, 0x84, 0x99},
+    /* PgDn   */ {0x51, 0x51, 0x76, 0xA1},
+    /* Ins    */ {0x52, 0x52, 0x92, 0xA2},
+    /* Del    */ {0x53, 0x53, 0x93, 0xA3},
+    /* Keypad 5 */ {0x4C, 0x4C, 0x8F, 0x00},
+    /* F1     */ {0x3B, 0x54, 0x5E, 0x68},
+    /* F2     */ {0x3C, 0x55, 0x5F, 0x69},
+    /* F3     */ {0x3D, 0x56, 0x60, 0x6A},
+    /* F4     */ {0x3E, 0x57, 0x61, 0x6B},
+    /* F5     */ {0x3F, 0x58, 0x62, 0x6C},
+    /* F6     */ {0x40, 0x59, 0x63, 0x6D},
+    /* F7     */ {0x41, 0x5A, 0x64, 0x6E},
+    /* F8     */ {0x42, 0x5B, 0x65, 0x6F},
+    /* F9     */ {0x43, 0x5C, 0x66, 0x70},
+    /* F10    */ {0x44, 0x5D, 0x67, 0x71},
+    /* F11    */ {0x85, 0x87, 0x89, 0x8B},
+    /* F12    */ {0x86, 0x88, 0x8A, 0x8C},
+    /* Shift+Tab */ {0x0F, 0x0F, 0x94, 0xA5},
+};
+
+uint8_t ScanOf(Key key, uint8_t mods) {
+  const BiosScan& s = kBiosScan[key];
+  if (mods & (kAlt | kMeta)) return s.alt;
+  if (mods & kCtrl) return s.ctrl;
+  if (mods & kShift) return s.shift;
+  return s.normal;
+}
+
+// ---- The sequences ----------------------------------------------------------
+
+struct FinalKey {
+  char final;
+  Key key;
+  uint8_t mods;  // what the final byte itself says
+};
+
+// CSI <final>, CSI 1;<mod> <final>: xterm, tmux, the Linux console (keypad 5
+// is CSI G there), rxvt's Shift+arrows (lower case).
+constexpr FinalKey kCsiFinals[] = {
+    {'A', kUp, 0},    {'B', kDown, 0},   {'C', kRight, 0},  {'D', kLeft, 0},
+    {'H', kHome, 0},  {'F', kEnd, 0},    {'E', kCenter, 0}, {'G', kCenter, 0},
+    {'P', kF1, 0},    {'Q', kF2, 0},     {'R', kF3, 0},     {'S', kF4, 0},
+    {'Z', kBackTab, 0},
+    {'a', kUp, kShift}, {'b', kDown, kShift}, {'c', kRight, kShift}, {'d', kLeft, kShift},
+};
+
+// SS3 <final>: cursor keys in application mode, F1-F4, rxvt's Ctrl+arrows.
+constexpr FinalKey kSs3Finals[] = {
+    {'A', kUp, 0},   {'B', kDown, 0}, {'C', kRight, 0},  {'D', kLeft, 0},
+    {'H', kHome, 0}, {'F', kEnd, 0},  {'E', kCenter, 0},
+    {'P', kF1, 0},   {'Q', kF2, 0},   {'R', kF3, 0},     {'S', kF4, 0},
+    {'a', kUp, kCtrl}, {'b', kDown, kCtrl}, {'c', kRight, kCtrl}, {'d', kLeft, kCtrl},
+};
+
+// SS3 <final> of the numeric keypad in application mode: the character.
+struct FinalChar {
+  char final;
+  char ch;
+};
+constexpr FinalChar kSs3Keypad[] = {
+    {'M', 13},  {'X', '='}, {'j', '*'}, {'k', '+'}, {'l', ','}, {'m', '-'},
+    {'n', '.'}, {'o', '/'}, {'p', '0'}, {'q', '1'}, {'r', '2'}, {'s', '3'},
+    {'t', '4'}, {'u', '5'}, {'v', '6'}, {'w', '7'}, {'x', '8'}, {'y', '9'},
+};
+
+// CSI <n> ~ (and rxvt's CSI <n> $ ^ @): VT220, xterm, tmux, rxvt and the
+// Linux console. 25-34 are the VT220 F13-F20, which rxvt and the Linux
+// console send for Shift+F3 to Shift+F10.
+struct NumberKey {
+  int number;
+  Key key;
+  uint8_t mods;
+};
+constexpr NumberKey kNumberKeys[] = {
+    {1, kHome, 0},  {2, kIns, 0},   {3, kDel, 0},   {4, kEnd, 0},
+    {5, kPgUp, 0},  {6, kPgDn, 0},  {7, kHome, 0},  {8, kEnd, 0},
+    {11, kF1, 0},   {12, kF2, 0},   {13, kF3, 0},   {14, kF4, 0},
+    {15, kF5, 0},   {17, kF6, 0},   {18, kF7, 0},   {19, kF8, 0},
+    {20, kF9, 0},   {21, kF10, 0},  {23, kF11, 0},  {24, kF12, 0},
+    {25, kF3, kShift}, {26, kF4, kShift}, {28, kF5, kShift}, {29, kF6, kShift},
+    {31, kF7, kShift}, {32, kF8, kShift}, {33, kF9, kShift}, {34, kF10, kShift},
+};
+// rxvt: its F11 and F12 are 23 and 24 with '$' or '^'; with '~' they are
+// Shift+F1 and Shift+F2.
+constexpr NumberKey kRxvtNumberKeys[] = {
+    {23, kF1, kShift}, {24, kF2, kShift},
+};
+
+// rxvt's modifier suffixes in place of '~'.
+struct SuffixMods {
+  char final;
+  uint8_t mods;
+};
+constexpr SuffixMods kNumberSuffixes[] = {
+    {'~', 0}, {'$', kShift}, {'^', kCtrl}, {'@', kCtrl | kShift},
+};
+
+// ---- Alt with a typing key ---------------------------------------------------
+
+// The Alt scan code of each ASCII key, by its unshifted character (the BIOS
+// gives the same code with or without Shift).
+struct AltKey {
+  char ch;
+  uint8_t scan;
+};
+constexpr AltKey kAltScans[] = {
+    {'q', 0x10}, {'w', 0x11}, {'e', 0x12}, {'r', 0x13}, {'t', 0x14}, {'y', 0x15},
+    {'u', 0x16}, {'i', 0x17}, {'o', 0x18}, {'p', 0x19}, {'[', 0x1A}, {']', 0x1B},
+    {'a', 0x1E}, {'s', 0x1F}, {'d', 0x20}, {'f', 0x21}, {'g', 0x22}, {'h', 0x23},
+    {'j', 0x24}, {'k', 0x25}, {'l', 0x26}, {';', 0x27}, {'\'', 0x28}, {'`', 0x29},
+    {'\\', 0x2B}, {'z', 0x2C}, {'x', 0x2D}, {'c', 0x2E}, {'v', 0x2F}, {'b', 0x30},
+    {'n', 0x31}, {'m', 0x32}, {',', 0x33}, {'.', 0x34}, {'/', 0x35},
+    {'1', 0x78}, {'2', 0x79}, {'3', 0x7A}, {'4', 0x7B}, {'5', 0x7C}, {'6', 0x7D},
+    {'7', 0x7E}, {'8', 0x7F}, {'9', 0x80}, {'0', 0x81}, {'-', 0x82}, {'=', 0x83},
+    {8, 0x0E}, {0x7F, 0x0E}, {9, 0xA5}, {13, 0x1C},
+};
+
+// The unshifted key of a shifted character on the US keyboard.
+constexpr char kShiftedFrom[] = "!1@2#3$4%5^6&7*8(9)0_-+={[}]:;\"'~`|\\<,>.?/";
+
+uint8_t AltScanOf(uint8_t c) {
+  if (c >= 'A' && c <= 'Z') c = c - 'A' + 'a';
+  // Ctrl+Alt+letter: the letter's Alt code (but 8, 9 and 13 are the
+  // Backspace, Tab and Enter keys).
+  if (c >= 1 && c <= 26 && c != 8 && c != 9 && c != 13) c = c - 1 + 'a';
+  for (const char* p = kShiftedFrom; p[0] && p[1]; p += 2) {
+    if (static_cast<uint8_t>(p[0]) == c) {
+      c = static_cast<uint8_t>(p[1]);
+      break;
+    }
+  }
+  for (const AltKey& a : kAltScans) {
+    if (static_cast<uint8_t>(a.ch) == c) return a.scan;
+  }
+  return 0;
+}
+
+// ---- Splitting off one CSI or SS3 sequence ----------------------------------
+
+constexpr int kMaxParams = 8;
+constexpr size_t kMaxSequence = 64;  // longer ones are garbage
+
+struct Seq {
+  enum Status { Incomplete, Complete, Broken, Overlong } status = Incomplete;
+  size_t len = 0;  // Complete: its bytes; Broken/Overlong: bytes to drop
+  char intro = 0;  // '[' or 'O'
+  char prefix = 0; // private marker: '<', '=', '>', '?'
+  int params[kMaxParams] = {};
+  int nparams = 0;     // 0 when there were no parameter bytes
+  bool odd = false;    // parameters this decoder does not read (':' etc.)
+  bool inter = false;  // intermediate bytes
+  char final = 0;
+  // Bytes that follow the final byte: X10 mouse (3), Linux console F1-F5 (1).
+  uint8_t extra[3] = {};
+};
+
+// s starts with ESC and '[' or 'O'.
+Seq Scan(std::string_view s) {
+  Seq q;
+  q.intro = s[1];
+  const bool csi = q.intro == '[';
+  size_t i = 2;
+  const size_t n = s.size();
+  if (csi && i < n && (s[i] == '<' || s[i] == '=' || s[i] == '>' || s[i] == '?')) q.prefix = s[i++];
+  // Parameters: numbers separated by ';' (an empty one counts as 0).
+  while (i < n) {
+    uint8_t c = static_cast<uint8_t>(s[i]);
+    if (c >= '0' && c <= '9') {
+      if (q.nparams == 0) q.nparams = 1;
+      int idx = q.nparams - 1;
+      if (idx < kMaxParams && q.params[idx] < 100000) q.params[idx] = q.params[idx] * 10 + (c - '0');
+    } else if (c == ';') {
+      if (q.nparams == 0) q.nparams = 1;
+      ++q.nparams;
+    } else if (c >= 0x3A && c <= 0x3F && csi) {
+      q.odd = true;  // sub-parameters, markers in the middle
+    } else {
+      break;
+    }
+    ++i;
+  }
+  if (q.nparams > kMaxParams) q.odd = true;
+  if (csi) {
+    // rxvt ends a numbered key with '$' (Shift); elsewhere '$' is an
+    // intermediate byte (terminal replies such as CSI 1;2$y).
+    if (i < n && s[i] == '$' && q.prefix == 0 && q.nparams == 1) {
+      q.final = '$';
+      q.len = i + 1;
+      q.status = Seq::Complete;
+      return q;
+    }
+    while (i < n && static_cast<uint8_t>(s[i]) >= 0x20 && static_cast<uint8_t>(s[i]) <= 0x2F) {
+      q.inter = true;
+      ++i;
+    }
+  }
+  if (i >= n) {
+    if (i > kMaxSequence) {
+      q.status = Seq::Overlong;
+      q.len = i;
+    }
+    return q;  // Incomplete
+  }
+  uint8_t c = static_cast<uint8_t>(s[i]);
+  if (c < 0x40 || c > 0x7E) {
+    q.status = Seq::Broken;
+    q.len = i;
+    return q;
+  }
+  q.final = static_cast<char>(c);
+  q.len = i + 1;
+  q.status = Seq::Complete;
+  if (!csi || q.prefix || q.nparams || q.inter) return q;
+  // Sequences that take bytes after their final byte.
+  if (q.final == 'M') {  // X10 mouse report: button, column, row
+    if (n < q.len + 3) {
+      q.status = Seq::Incomplete;
+      return q;
+    }
+    for (int k = 0; k < 3; ++k) q.extra[k] = static_cast<uint8_t>(s[q.len + k]);
+    q.len += 3;
+  } else if (q.final == '[') {  // Linux console F1-F5: CSI [ A..E
+    if (n < q.len + 1) {
+      q.status = Seq::Incomplete;
+      return q;
+    }
+    uint8_t e = static_cast<uint8_t>(s[q.len]);
+    if (e >= 0x40 && e <= 0x7E) {
+      q.extra[0] = e;
+      q.len += 1;
+    }
+  }
+  return q;
+}
+
+// ---- What a complete sequence means ----------------------------------------
+
+struct KeyHit {
+  enum Kind { None, Ext, Char } kind = None;
+  Key key = kUp;
+  uint8_t mods = 0;
+  uint8_t ch = 0;
+};
+
+uint8_t ModsOfParam(int p) { return p >= 2 ? static_cast<uint8_t>((p - 1) & 0x0F) : 0; }
+
+template <typename T, size_t N>
+const T* FindFinal(const T (&table)[N], char final) {
+  for (const T& e : table) {
+    if (e.final == final) return &e;
+  }
+  return nullptr;
+}
+
+KeyHit KeyOf(const Seq& q, bool rxvt) {
+  KeyHit hit;
+  if (q.status != Seq::Complete || q.odd || q.inter || q.prefix) return hit;
+  if (q.intro == 'O') {
+    uint8_t mods = 0;
+    if (q.nparams == 1) {
+      mods = ModsOfParam(q.params[0]);  // old xterm: SS3 2 P
+    } else if (q.nparams == 2 && q.params[0] == 1) {
+      mods = ModsOfParam(q.params[1]);
+    } else if (q.nparams != 0) {
+      return hit;
+    }
+    if (const FinalKey* f = FindFinal(kSs3Finals, q.final)) {
+      hit.kind = KeyHit::Ext;
+      hit.key = f->key;
+      hit.mods = f->mods | mods;
+    } else if (const FinalChar* k = FindFinal(kSs3Keypad, q.final)) {
+      hit.kind = KeyHit::Char;
+      hit.ch = static_cast<uint8_t>(k->ch);
+      hit.mods = mods;
+    }
+    return hit;
+  }
+  // CSI
+  if (q.final == '[') {  // Linux console F1-F5
+    if (q.nparams == 0 && q.extra[0] >= 'A' && q.extra[0] <= 'E') {
+      hit.kind = KeyHit::Ext;
+      hit.key = static_cast<Key>(kF1 + (q.extra[0] - 'A'));
+    }
+    return hit;
+  }
+  if (const SuffixMods* suffix = FindFinal(kNumberSuffixes, q.final)) {
+    if (q.nparams < 1 || q.nparams > 2) return hit;
+    uint8_t mods = suffix->mods;
+    if (q.nparams == 2) mods |= ModsOfParam(q.params[1]);
+    const NumberKey* found = nullptr;
+    if (rxvt && q.final == '~') {
+      for (const NumberKey& k : kRxvtNumberKeys) {
+        if (k.number == q.params[0]) found = &k;
+      }
+    }
+    if (!found) {
+      for (const NumberKey& k : kNumberKeys) {
+        if (k.number == q.params[0]) found = &k;
+      }
+    }
+    if (!found) return hit;
+    hit.kind = KeyHit::Ext;
+    hit.key = found->key;
+    hit.mods = found->mods | mods;
+    return hit;
+  }
+  const FinalKey* f = FindFinal(kCsiFinals, q.final);
+  if (!f) return hit;
+  uint8_t mods = 0;
+  if (q.nparams == 0) {
+    // plain
+  } else if (q.nparams == 1 && q.params[0] == 1) {
+    // CSI 1 A: the same key
+  } else if (q.nparams == 2 && q.params[0] == 1 && q.params[1] >= 2) {
+    // CSI 1;m A. "CSI 1;1 R" is a cursor position report, never a key.
+    mods = ModsOfParam(q.params[1]);
+  } else {
+    return hit;  // a cursor position report (CSI row;col R) or unknown
+  }
+  if (f->mods && q.nparams) return hit;  // rxvt's CSI a..d take none
+  hit.kind = KeyHit::Ext;
+  hit.key = f->key;
+  hit.mods = f->mods | mods;
+  return hit;
+}
+
+void EmitKey(const KeyHit& hit, uint8_t extra_mods, std::vector<InputEvent>& out) {
+  uint8_t mods = hit.mods | extra_mods;
+  if (hit.kind == KeyHit::Ext) {
+    uint8_t scan = ScanOf(hit.key, mods);
+    if (scan) out.push_back(InputEvent::Ext(scan));
+  } else if (hit.kind == KeyHit::Char) {
+    uint8_t scan = (mods & (kAlt | kMeta)) ? AltScanOf(hit.ch) : 0;
+    out.push_back(scan ? InputEvent::Ext(scan) : InputEvent::Char(hit.ch));
+  }
+}
+
+bool IsMouse(const Seq& q) {
+  if (q.status != Seq::Complete || q.intro != '[') return false;
+  if (q.prefix == '<') return q.final == 'M' || q.final == 'm';
+  return q.prefix == 0 && q.nparams == 0 && !q.inter && q.final == 'M';
+}
+
+// b: the report's button byte (bits 0-1 button, 4 Shift, 8 Meta, 16 Ctrl,
+// 32 motion, 64 wheel, 128 more buttons); x, y 1-based.
+void Mouse(const Seq& q, int& last_button, std::vector<InputEvent>& out) {
+  int b, x, y;
+  bool release;
+  if (q.prefix == '<') {
+    if (q.nparams != 3 || q.odd || q.inter) return;
+    b = q.params[0];
+    x = q.params[1];
+    y = q.params[2];
+    release = q.final == 'm';
+  } else {
+    b = q.extra[0] - 32;
+    x = q.extra[1] - 32;
+    y = q.extra[2] - 32;
+    release = (b & 3) == 3 && !(b & 32);
+  }
+  if (b < 0 || x < 1 || y < 1) return;
+  if (b & (64 | 128)) return;  // wheel and the extra buttons
+  MouseEvent m;
+  m.col = x - 1;
+  m.row = y - 1;
+  if (b & 32) {
+    m.kind = MouseEvent::Motion;
+  } else if (release) {
+    int button = q.prefix == '<' ? (b & 3) : last_button;
+    if (button < 0 || button > 2) return;
+    m.kind = MouseEvent::Release;
+    m.button = static_cast<uint8_t>(button);
+    last_button = -1;
+  } else {
+    if ((b & 3) == 3) return;
+    m.kind = MouseEvent::Press;
+    m.button = static_cast<uint8_t>(b & 3);
+    last_button = b & 3;
+  }
+  out.push_back(InputEvent::MouseEv(m));
+}
+
+// ---- Typed characters ----------------------------------------------------------
+
+// One UTF-8 character at the start of s: returns its length and sets cp
+// (cp = -1 for an invalid byte, length 1); 0 when it is not complete yet.
+size_t Utf8At(std::string_view s, bool final, long& cp) {
+  uint8_t c = static_cast<uint8_t>(s[0]);
+  size_t len;
+  long v;
+  uint8_t lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+    v = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    v = c & 0x0F;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    v = c & 0x07;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    cp = -1;
+    return 1;
+  }
+  for (size_t k = 1; k < len; ++k) {
+    if (k >= s.size()) {
+      if (!final) return 0;
+      cp = -1;
+      return s.size();  // a cut-off character at the end: dropped
+    }
+    uint8_t t = static_cast<uint8_t>(s[k]);
+    if (t < lo || t > hi) {
+      cp = -1;
+      return k;  // drop what came so far; t starts the next item
+    }
+    lo = 0x80;
+    hi = 0xBF;
+    v = (v << 6) | (t & 0x3F);
+  }
+  cp = v;
+  return len;
+}
+
+}  // namespace
+
+bool KeyDecoder::TermIsRxvt(const char* term) {
+  return term && std::strncmp(term, "rxvt", 4) == 0;
+}
+
+size_t KeyDecoder::DecodeOne(std::string_view s, bool final, std::vector<InputEvent>& out) {
+  uint8_t c = static_cast<uint8_t>(s[0]);
+
+  if (skipping_) {
+    // The rest of an overlong sequence, up to its final byte.
+    if (c >= 0x20 && c <= 0x3F) return 1;
+    skipping_ = false;
+    if (c >= 0x40 && c <= 0x7E) return 1;
+  }
+
+  if (c == kEsc) {
+    if (s.size() == 1) {
+      if (!final) return 0;
+      out.push_back(InputEvent::Char(27));
+      return 1;
+    }
+    uint8_t c1 = static_cast<uint8_t>(s[1]);
+    if (c1 == '[' || c1 == 'O') {
+      Seq q = Scan(s);
+      switch (q.status) {
+        case Seq::Incomplete:
+          if (!final) return 0;
+          if (s.size() == 2) {  // ESC [ or ESC O typed: Alt+[ / Alt+O
+            EmitKey({KeyHit::Char, kUp, 0, c1}, kAlt, out);
+            return 2;
+          }
+          return s.size();  // a cut-off sequence: dropped
+        case Seq::Overlong:
+          skipping_ = true;
+          return q.len;
+        case Seq::Broken:
+          if (q.len == 2) {
+            EmitKey({KeyHit::Char, kUp, 0, c1}, kAlt, out);
+            return 2;
+          }
+          return q.len;
+        case Seq::Complete:
+          if (IsMouse(q)) {
+            Mouse(q, last_button_, out);
+          } else {
+            EmitKey(KeyOf(q, rxvt_), 0, out);  // unknown ones give nothing
+          }
+          return q.len;
+      }
+    }
+    if (c1 == kEsc) {
+      // ESC ESC: Alt with a key sequence, or Esc and then what follows.
+      if (s.size() == 2) {
+        if (!final) return 0;
+        out.push_back(InputEvent::Char(27));
+        return 1;
+      }
+      uint8_t c2 = static_cast<uint8_t>(s[2]);
+      if (c2 == '[' || c2 == 'O') {
+        Seq q = Scan(s.substr(1));
+        if (q.status == Seq::Incomplete && !final) return 0;
+        if (q.status == Seq::Complete && !IsMouse(q)) {
+          KeyHit hit = KeyOf(q, rxvt_);
+          if (hit.kind != KeyHit::None) {
+            EmitKey(hit, kAlt, out);
+            return 1 + q.len;
+          }
+        }
+      }
+      out.push_back(InputEvent::Char(27));
+      return 1;
+    }
+    if (c1 < 0x80) {
+      // Alt with a typing key.
+      if (uint8_t scan = AltScanOf(c1)) {
+        out.push_back(InputEvent::Ext(scan));
+        return 2;
+      }
+      size_t n = DecodeOne(s.substr(1), final, out);
+      return n ? 1 + n : 0;
+    }
+    // Alt with a character beyond ASCII: the character alone.
+    size_t n = DecodeOne(s.substr(1), final, out);
+    return n ? 1 + n : 0;
+  }
+
+  if (c == 0) {  // Ctrl+2, Ctrl+Space
+    out.push_back(InputEvent::Ext(0x03));
+    return 1;
+  }
+  if (c == 0x7F) {  // the Backspace key
+    out.push_back(InputEvent::Char(8));
+    return 1;
+  }
+  if (c < 0x80) {  // control characters (CR 13, LF 10, Tab 9...) and ASCII
+    out.push_back(InputEvent::Char(c));
+    return 1;
+  }
+  if (!utf8_) {
+    // Latin-1; the C1 controls 80h-9Fh are not characters.
+    uint8_t b;
+    if (c >= 0xA0 && UnicodeToCp437(c, b)) out.push_back(InputEvent::Char(b));
+    return 1;
+  }
+  long cp;
+  size_t n = Utf8At(s, final, cp);
+  if (n == 0) return 0;
+  uint8_t b;
+  if (cp >= 0 && UnicodeToCp437(static_cast<char32_t>(cp), b)) out.push_back(InputEvent::Char(b));
+  return n;
+}
+
+void KeyDecoder::Feed(std::string_view bytes, std::vector<InputEvent>& out) {
+  buf_.append(bytes);
+  size_t pos = 0;
+  while (pos < buf_.size()) {
+    size_t n = DecodeOne(std::string_view(buf_).substr(pos), false, out);
+    if (n == 0) break;
+    pos += n;
+  }
+  buf_.erase(0, pos);
+}
+
+void KeyDecoder::Timeout(std::vector<InputEvent>& out) {
+  size_t pos = 0;
+  while (pos < buf_.size()) pos += DecodeOne(std::string_view(buf_).substr(pos), true, out);
+  buf_.clear();
+}
