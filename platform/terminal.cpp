@@ -1,0 +1,498 @@
+// The terminal backend: the console on the terminal of fd 0 (input) and
+// fd 1 (output), in raw mode through termios.
+//
+// Output: ScreenWriter (terminal_writer.h) turns the cell buffer into the
+// bytes of one frame, and each frame goes out in one write().
+// Input: poll() on fd 0 and on a self-pipe that the SIGWINCH and SIGCONT
+// handlers write to; bytes go through the KeyDecoder into PushInput().
+// Signals: what the handlers need (the saved termios, the raw termios and the
+// restore strings) is prepared at start-up, so the handlers only call
+// write(), tcsetattr(), sigaction(), sigprocmask() and raise().
+#include "platform/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/crt.h"
+#include "platform/keydecode.h"
+#include "platform/program.h"
+#include "platform/terminal_writer.h"
+#include "platform/video.h"
+
+namespace {
+
+constexpr int kInFd = 0;
+constexpr int kOutFd = 1;
+
+const char kMouseOn[] = "\x1b[?1000h\x1b[?1003h\x1b[?1006h";
+const char kMouseOff[] = "\x1b[?1006l\x1b[?1003l\x1b[?1000l";
+
+// Everything the signal handlers touch.
+struct SignalShared {
+  volatile sig_atomic_t active = 0;  // the terminal is in our modes: restore on a signal
+  volatile sig_atomic_t winch = 0;   // the size may have changed
+  volatile sig_atomic_t cont = 0;    // continued after a stop: repaint all
+  bool have_saved = false;
+  termios saved{};  // the modes found at start-up
+  termios raw{};
+  bool mouse = false;  // mouse modes are switched on while active
+  // The restore string of a signal: mouse off, SGR reset, cursor shown,
+  // below the 80x25 screen.
+  char restore[160] = {};
+  size_t restore_len = 0;
+  // After a stop: mouse modes on again.
+  char resume[64] = {};
+  size_t resume_len = 0;
+  int pipe_r = -1, pipe_w = -1;
+  struct sigaction old[NSIG] = {};
+  bool installed[NSIG] = {};
+};
+SignalShared g;
+
+class TerminalBackend;
+TerminalBackend* g_live = nullptr;  // the backend that owns the terminal
+
+void WriteAllRaw(const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(kOutFd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return;  // the terminal is gone; nothing more to do
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+void WriteAll(const std::string& s) { WriteAllRaw(s.data(), s.size()); }
+
+// Async-signal-safe: the terminal back to the modes it had.
+void RestoreForSignal() {
+  WriteAllRaw(g.restore, g.restore_len);
+  if (g.have_saved) tcsetattr(kInFd, TCSADRAIN, &g.saved);
+}
+
+void PokePipe() {
+  if (g.pipe_w >= 0) {
+    char c = 1;
+    ssize_t r = ::write(g.pipe_w, &c, 1);
+    (void)r;  // a full pipe already wakes the reader
+  }
+}
+
+bool IsFaultSignal(int sig) {
+  return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
+}
+
+// Termination and crash signals: restore the terminal, then let the signal
+// act as it would have without us (the default action, or a handler that
+// was there before, e.g. a sanitizer's), so the exit status is the usual one.
+void OnFatalSignal(int sig, siginfo_t* info, void*) {
+  const int saved_errno = errno;
+  if (g.active) {
+    g.active = 0;
+    RestoreForSignal();
+  }
+  sigaction(sig, &g.old[sig], nullptr);
+  // A real fault happens again when the handler returns; a sent one is raised.
+  if (!IsFaultSignal(sig) || !info || info->si_code <= 0) raise(sig);
+  errno = saved_errno;
+}
+
+void OnStopSignal(int) {
+  const int saved_errno = errno;
+  if (g.active) RestoreForSignal();
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  struct sigaction mine {};
+  sigaction(SIGTSTP, &dfl, &mine);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(SIGTSTP);  // stops here; SIGCONT's handler brings the modes back
+  sigaction(SIGTSTP, &mine, nullptr);
+  errno = saved_errno;
+}
+
+void OnContSignal(int) {
+  const int saved_errno = errno;
+  if (g.active) {
+    tcsetattr(kInFd, TCSADRAIN, &g.raw);
+    WriteAllRaw(g.resume, g.resume_len);
+  }
+  g.cont = 1;
+  PokePipe();
+  errno = saved_errno;
+}
+
+void OnWinch(int) {
+  const int saved_errno = errno;
+  g.winch = 1;
+  PokePipe();
+  errno = saved_errno;
+}
+
+constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
+                                 SIGBUS,  SIGFPE, SIGILL, SIGABRT};
+
+void Install(int sig, void (*handler)(int), void (*action)(int, siginfo_t*, void*)) {
+  struct sigaction old {};
+  if (sigaction(sig, nullptr, &old) != 0) return;
+  // A signal the caller chose to ignore (nohup) stays ignored.
+  if (!(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN) return;
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  if (action) {
+    sa.sa_sigaction = action;
+    sa.sa_flags = SA_SIGINFO;
+  } else {
+    sa.sa_handler = handler;
+    sa.sa_flags = SA_RESTART;
+  }
+  if (sigaction(sig, &sa, &g.old[sig]) == 0) g.installed[sig] = true;
+}
+
+void InstallHandlers() {
+  for (int sig : kFatalSignals) Install(sig, nullptr, OnFatalSignal);
+  Install(SIGTSTP, OnStopSignal, nullptr);
+  Install(SIGCONT, OnContSignal, nullptr);
+  Install(SIGWINCH, OnWinch, nullptr);
+}
+
+void UninstallHandlers() {
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (g.installed[sig]) {
+      sigaction(sig, &g.old[sig], nullptr);
+      g.installed[sig] = false;
+    }
+  }
+}
+
+termios MakeRaw(const termios& t) {
+  termios r = t;
+  r.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  r.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP | PARMRK);
+  r.c_cflag |= CS8;
+  r.c_cc[VMIN] = 1;
+  r.c_cc[VTIME] = 0;
+  return r;
+}
+
+void CopyInto(char* dst, size_t cap, size_t& len, const std::string& s) {
+  len = s.size() < cap ? s.size() : cap;
+  std::memcpy(dst, s.data(), len);
+}
+
+long long NowMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void SleepMs(int ms) {
+  if (ms <= 0) return;
+  timespec req{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+  timespec rem{};
+  while (nanosleep(&req, &rem) != 0 && errno == EINTR) req = rem;
+}
+
+bool TermIsLinuxConsole() {
+  const char* t = std::getenv("TERM");
+  return t && std::strcmp(t, "linux") == 0;
+}
+
+class TerminalBackend : public Backend {
+ public:
+  TerminalBackend(ColorMode mode, bool utf8, bool mouse)
+      : writer_(mode, utf8), decoder_(utf8), mouse_(mouse), linux_console_(TermIsLinuxConsole()) {
+    QuerySize();
+    g_live = this;
+  }
+  ~TerminalBackend() override {
+    Shutdown();
+    if (g_live == this) g_live = nullptr;
+  }
+
+  void Present() override {
+    if (shut_) return;
+    TakeSignalFlags();
+    Paint();
+  }
+
+  bool Pump(int timeout_ms) override;
+
+  void Tone(int hz) override {
+    if (shut_) return;
+    RingPending(100);
+    tone_hz_ = hz > 0 ? hz : 0;
+    tone_pending_ = hz > 0;
+    // Elsewhere than on the Linux console the bell has no pitch or length:
+    // ring at once. The console's bell is rung when its length is known.
+    if (!linux_console_) RingPending(0);
+  }
+  void ToneOff() override { RingPending(100); }
+
+  void Sleep(int ms) override {
+    Present();
+    RingPending(ms);
+    SleepMs(ms);
+  }
+
+  uint8_t InitialVideoMode() override { return writer_.mode() == ColorMode::Mono ? 7 : 3; }
+  Adapter DisplayAdapter() override {
+    return writer_.mode() == ColorMode::Mono ? Adapter::Monochrome : Adapter::Vga;
+  }
+  bool MouseAvailable() override { return mouse_; }
+
+  void Shutdown() override;
+
+  // zebcmd hands the terminal to a child and takes it back.
+  void HandOver() {
+    if (shut_) return;
+    std::string out;
+    if (mouse_) out += kMouseOff;
+    out += "\x1b[?25h";
+    WriteAll(out);
+    writer_.ForgetCursorAndSgr();
+  }
+  void TakeBack() {
+    if (shut_) return;
+    if (mouse_) WriteAll(kMouseOn);
+    writer_.ForgetCursorAndSgr();
+  }
+
+ private:
+  void QuerySize() {
+    winsize ws{};
+    if (ioctl(kOutFd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+      cols_ = ws.ws_col;
+      rows_ = ws.ws_row;
+    } else {
+      cols_ = kScreenCols;
+      rows_ = kScreenRows;
+    }
+    small_ = cols_ < kScreenCols || rows_ < kScreenRows;
+    writer_.SetTerminalWidth(cols_);
+  }
+
+  // What the signal handlers have noted: a new size, a continue.
+  void TakeSignalFlags() {
+    if (g.winch) {
+      g.winch = 0;
+      const int old_cols = cols_, old_rows = rows_;
+      QuerySize();
+      if (cols_ != old_cols || rows_ != old_rows) {
+        writer_.Invalidate();
+        notice_shown_ = false;
+        repaint_ = true;
+      }
+    }
+    if (g.cont) {
+      g.cont = 0;
+      writer_.Invalidate();
+      notice_shown_ = false;
+      repaint_ = true;
+    }
+  }
+
+  void Paint() {
+    repaint_ = false;
+    if (small_) {
+      if (!notice_shown_) {
+        std::string out = "\x1b[0m\x1b[H\x1b[2J";
+        out += "Zebrant needs a terminal of 80 x 25; this one is " + std::to_string(cols_) + " x " +
+               std::to_string(rows_) + ".";
+        out += "\x1b[?25h";
+        WriteAll(out);
+        notice_shown_ = true;
+        writer_.Invalidate();
+      }
+      return;
+    }
+    std::string out = writer_.Frame(VideoRam, HardwareCursor);
+    if (!out.empty()) WriteAll(out);
+  }
+
+  // Rings the bell of a tone that has not rung yet; on the Linux console
+  // with its pitch and the given length first.
+  void RingPending(int ms) {
+    if (!tone_pending_) return;
+    tone_pending_ = false;
+    std::string out;
+    if (linux_console_) {
+      if (ms <= 0) ms = 100;
+      out += "\x1b[10;" + std::to_string(tone_hz_) + "]\x1b[11;" + std::to_string(ms) + "]";
+    }
+    out += '\a';
+    WriteAll(out);
+  }
+
+  void HangUp();
+
+  ScreenWriter writer_;
+  KeyDecoder decoder_;
+  bool mouse_;
+  bool linux_console_;
+  bool shut_ = false;
+  int cols_ = kScreenCols, rows_ = kScreenRows;
+  bool small_ = false;
+  bool notice_shown_ = false;
+  bool repaint_ = false;
+  long long last_byte_ms_ = 0;
+  int tone_hz_ = 0;
+  bool tone_pending_ = false;
+};
+
+bool TerminalBackend::Pump(int timeout_ms) {
+  if (shut_) return false;
+  const long long start = NowMs();
+  std::vector<InputEvent> events;
+  for (;;) {
+    TakeSignalFlags();
+    if (repaint_) Paint();
+    if (decoder_.Pending() && NowMs() - last_byte_ms_ >= KeyDecoder::kEscTimeoutMs)
+      decoder_.Timeout(events);
+    if (!events.empty()) {
+      for (const InputEvent& e : events) PushInput(e);
+      return true;
+    }
+    int wait = -1;
+    if (timeout_ms >= 0) {
+      long long left = timeout_ms - (NowMs() - start);
+      wait = left > 0 ? static_cast<int>(left) : 0;
+    }
+    if (decoder_.Pending()) {
+      long long left = last_byte_ms_ + KeyDecoder::kEscTimeoutMs - NowMs();
+      int esc = left > 0 ? static_cast<int>(left) : 0;
+      if (wait < 0 || esc < wait) wait = esc;
+    }
+    pollfd fds[2] = {{kInFd, POLLIN, 0}, {g.pipe_r, POLLIN, 0}};
+    int n = poll(fds, g.pipe_r >= 0 ? 2 : 1, wait);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      if (decoder_.Pending() && NowMs() - last_byte_ms_ >= KeyDecoder::kEscTimeoutMs) continue;
+      if (timeout_ms >= 0 && NowMs() - start >= timeout_ms) return false;
+      continue;
+    }
+    if (g.pipe_r >= 0 && (fds[1].revents & POLLIN)) {
+      char buf[64];
+      while (::read(g.pipe_r, buf, sizeof buf) > 0) {
+      }
+    }
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
+      char buf[4096];
+      ssize_t r = ::read(kInFd, buf, sizeof buf);
+      if (r > 0) {
+        last_byte_ms_ = NowMs();
+        decoder_.Feed(std::string_view(buf, static_cast<size_t>(r)), events);
+      } else if (r == 0 || (errno != EINTR && errno != EAGAIN)) {
+        HangUp();
+      }
+    }
+  }
+}
+
+// The terminal went away (end of input): end as a hang-up would.
+void TerminalBackend::HangUp() {
+  raise(SIGHUP);
+  // SIGHUP is ignored (nohup): end the program instead of reading nothing.
+  ProgramEnd(1);
+}
+
+void TerminalBackend::Shutdown() {
+  if (shut_) return;
+  if (!small_) {
+    TakeSignalFlags();
+    Paint();
+  }
+  shut_ = true;
+  std::string out;
+  if (mouse_) out += kMouseOff;
+  if (!small_) {
+    // The colours the program last chose stay on, and the real cursor goes
+    // where the program's cursor is.
+    out += writer_.SgrFor(TextAttr);
+    out += writer_.MoveTo(HardwareCursor.x, HardwareCursor.y);
+  }
+  out += "\x1b[?25h";
+  WriteAll(out);
+  g.active = 0;
+  if (g.have_saved) tcsetattr(kInFd, TCSADRAIN, &g.saved);
+  UninstallHandlers();
+  if (g.pipe_r >= 0) close(g.pipe_r);
+  if (g.pipe_w >= 0) close(g.pipe_w);
+  g.pipe_r = g.pipe_w = -1;
+  g.winch = 0;
+  g.cont = 0;
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeTerminalBackend() {
+  if (!isatty(kInFd) || !isatty(kOutFd)) return nullptr;
+  termios saved{};
+  if (tcgetattr(kInFd, &saved) != 0) return nullptr;
+  if (g_live) return nullptr;  // one terminal, one backend
+
+  const char* term = std::getenv("TERM");
+  const ColorMode mode = DetectColorMode(term, std::getenv("COLORTERM"), std::getenv("NO_COLOR"));
+  const bool mouse = TermTakesMouse(term);
+  const bool utf8 = LocaleIsUtf8();
+
+  g.saved = saved;
+  g.have_saved = true;
+  g.raw = MakeRaw(saved);
+  g.mouse = mouse;
+  std::string restore = mouse ? kMouseOff : "";
+  restore += "\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
+  CopyInto(g.restore, sizeof g.restore, g.restore_len, restore);
+  CopyInto(g.resume, sizeof g.resume, g.resume_len, mouse ? kMouseOn : "");
+
+  int fds[2];
+  if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+    g.pipe_r = fds[0];
+    g.pipe_w = fds[1];
+  }
+  g.winch = 0;
+  g.cont = 0;
+
+  auto backend = std::make_unique<TerminalBackend>(mode, utf8, mouse);
+  InstallHandlers();
+  g.active = 1;
+  tcsetattr(kInFd, TCSADRAIN, &g.raw);
+  if (mouse) WriteAll(kMouseOn);
+  return backend;
+}
+
+void TerminalRawMode() {
+  if (!g.have_saved) {
+    if (!isatty(kInFd) || tcgetattr(kInFd, &g.saved) != 0) return;
+    g.have_saved = true;
+    g.raw = MakeRaw(g.saved);
+  }
+  tcsetattr(kInFd, TCSADRAIN, &g.raw);
+  if (g_live) g_live->TakeBack();
+}
+
+void TerminalNormalMode() {
+  if (!g.have_saved) return;
+  if (g_live) g_live->HandOver();
+  tcsetattr(kInFd, TCSADRAIN, &g.saved);
+}
