@@ -1,0 +1,511 @@
+// The DOS view: masks, 8.3 names and aliases, lookup, current directories,
+// the directory search and the name helpers, on real temporary trees that a
+// drive letter is pointed at through ZEB_DRIVES.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string MakeTempDir() {
+  char tmpl[] = "/tmp/zebdos-XXXXXX";
+  char* d = mkdtemp(tmpl);
+  EXPECT_NE(d, nullptr);
+  return d ? fs::canonical(d).string() : std::string();
+}
+
+void Touch(const std::string& path, const std::string& content = "") {
+  std::ofstream f(path, std::ios::binary);
+  f << content;
+}
+
+std::string Cwd() {
+  char* wd = getcwd(nullptr, 0);
+  std::string r = wd ? wd : "";
+  std::free(wd);
+  return r;
+}
+
+// A drive D: on a fresh temporary directory (E: on a second one), the
+// process inside D:'s root.
+class DosTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    d_root = MakeTempDir();
+    e_root = MakeTempDir();
+    std::string drives = "D=" + d_root + ";e=" + e_root + ";G=" + d_root + "/gone;X=relative";
+    setenv("ZEB_DRIVES", drives.c_str(), 1);
+    ASSERT_EQ(chdir(d_root.c_str()), 0);
+    ResetDosState();
+    DosError = 0;
+  }
+  void TearDown() override {
+    EXPECT_EQ(chdir("/tmp"), 0);
+    std::error_code ec;
+    fs::permissions(d_root, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(d_root, ec);
+    fs::remove_all(e_root, ec);
+    unsetenv("ZEB_DRIVES");
+    ResetDosState();
+  }
+  std::string d_root, e_root;
+};
+
+// ---- masks ------------------------------------------------------------------
+
+TEST(DosMask, MatchesFieldByField) {
+  struct Case {
+    const char* mask;
+    const char* name;
+    bool match;
+  };
+  const Case cases[] = {
+      {"*.ZEB", "MENU.ZEB", true},      {"*.ZEB", "MENU.ZEX", false},   {"*.ZEB", "MENU", false},
+      {"*.ZEB", "menu.zeb", true},      {"*.ZEB", "MENU.ZE", false},    {"*.*", "MENU", true},
+      {"*.*", "MENU.ZEB", true},        {"*.*", "A.B", true},           {"*", "MENU", true},
+      {"*", "MENU.ZEB", false},         {"*.", "README", true},         {"*.", "README.TXT", false},
+      {"?", "A", true},                 {"?", "AB", false},             {"?", "A.TXT", false},
+      {"A?.TXT", "A.TXT", true},        {"A?.TXT", "AB.TXT", true},     {"A?.TXT", "ABC.TXT", false},
+      {"A?.TXT", "BB.TXT", false},      {"A?.TXT", "AB.TX", false},     {"?B", "B", false},
+      {"MENU.Z??", "MENU.Z", true},     {"MENU.Z?B", "MENU.ZEB", true}, {"M*.Z*", "MENU.ZEB", true},
+      {"M*X.ZEB", "MENU.ZEB", true},    {"????????.???", "LONGFI~1.TXT", true},
+      {"??????.TXT", "LONGFI~1.TXT", false},                            {"MENU.ZEB", "MENU.ZEB", true},
+      {"MENU.ZEB", "MENU2.ZEB", false}, {"*.*", ".", true},             {"*.*", "..", true},
+      {"*.ZEB", ".", false},            {"*.ZEB", "..", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DosMaskMatches(c.mask, c.name), c.match) << c.mask << " against " << c.name;
+}
+
+// ---- names ------------------------------------------------------------------
+
+TEST_F(DosTree, HostNamesGetDosNames) {
+  struct Case {
+    const char* host;
+    const char* dos;
+  };
+  const Case cases[] = {
+      {"readme.txt", "README.TXT"},        {"Menu.ZEB", "MENU.ZEB"},
+      {"X", "X"},                          {"NOEXT", "NOEXT"},
+      {"LONGFILENAME.TXT", "LONGFI~1.TXT"}, {"longfilename2.txt", "LONGFI~2.TXT"},
+      {"NOTES.TXT", "NOTES.TXT"},          {"Notes.txt", "NOTES~1.TXT"},
+      {"notes.txt", "NOTES~2.TXT"},        {"my file.txt", "MYFILE~1.TXT"},
+      {"archive.tar.gz", "ARCHIV~1.GZ"},   {"a.b.c", "AB~1.C"},
+      {"page.html", "PAGE~1.HTM"},         {"verylongname", "VERYLO~1"},
+      {"trailing.", "TRAILI~1"},           {"plus+sign.txt", "PLUSSI~1.TXT"},
+      {"12345678.123", "12345678.123"},     {"123456789.12", "123456~1.12"},
+  };
+  for (const Case& c : cases) Touch(d_root + "/" + c.host);
+  Touch(d_root + "/.hidden");
+  for (const Case& c : cases) EXPECT_EQ(DosNameOf(d_root, c.host), c.dos) << c.host;
+
+  // The listing shows exactly these names, in DOS name order, and not the
+  // hidden one; asking again gives the same names.
+  std::vector<std::string> expected;
+  for (const Case& c : cases) expected.push_back(c.dos);
+  std::sort(expected.begin(), expected.end());
+  for (int round = 0; round < 2; ++round) {
+    SearchRec s;
+    std::vector<std::string> got;
+    for (FindFirst("D:\\*.*", faAnyFile, s); DosError == 0; FindNext(s)) got.push_back(s.Name);
+    EXPECT_EQ(DosError, 18);
+    EXPECT_EQ(got, expected);
+  }
+}
+
+TEST_F(DosTree, AliasesStepAroundRealNamesAndCountPastNine) {
+  Touch(d_root + "/LONGFI~1.TXT");
+  for (int i = 0; i < 11; ++i) Touch(d_root + "/longfilename" + std::string(1, static_cast<char>('a' + i)) + ".txt");
+  // Host order: LONGFI~1.TXT keeps its name, then the long ones take
+  // ~2 .. ~12; from ~10 on the base gives up one more character.
+  EXPECT_EQ(DosNameOf(d_root, "LONGFI~1.TXT"), "LONGFI~1.TXT");
+  EXPECT_EQ(DosNameOf(d_root, "longfilenamea.txt"), "LONGFI~2.TXT");
+  EXPECT_EQ(DosNameOf(d_root, "longfilenameh.txt"), "LONGFI~9.TXT");
+  EXPECT_EQ(DosNameOf(d_root, "longfilenamei.txt"), "LONGF~10.TXT");
+  EXPECT_EQ(DosNameOf(d_root, "longfilenamek.txt"), "LONGF~12.TXT");
+}
+
+// ---- lookup -----------------------------------------------------------------
+
+TEST_F(DosTree, UpperCaseDosPathsFindLowerCaseHostNames) {
+  fs::create_directories(d_root + "/menus/games");
+  fs::create_directories(d_root + "/menus/longdirectoryname");
+  Touch(d_root + "/menus/games/chess.zeb");
+  Touch(d_root + "/menus/longdirectoryname/x.txt");
+  Touch(d_root + "/afile.txt");
+  struct Case {
+    const char* dos;
+    int code;
+    std::string host;
+  };
+  const Case cases[] = {
+      {"D:\\MENUS\\GAMES\\CHESS.ZEB", 0, d_root + "/menus/games/chess.zeb"},
+      {"d:\\menus\\games\\Chess.Zeb", 0, d_root + "/menus/games/chess.zeb"},
+      {"D:/MENUS/GAMES/CHESS.ZEB", 0, d_root + "/menus/games/chess.zeb"},
+      {"D:\\MENUS\\LONGDI~1\\X.TXT", 0, d_root + "/menus/longdirectoryname/x.txt"},
+      {"D:\\menus\\LongDirectoryName\\x.txt", 0, d_root + "/menus/longdirectoryname/x.txt"},
+      {"D:\\MENUS\\GAMES\\..\\..\\AFILE.TXT", 0, d_root + "/afile.txt"},
+      {"D:\\..\\..\\AFILE.TXT", 0, d_root + "/afile.txt"},
+      {"D:\\MENUS\\.\\GAMES", 0, d_root + "/menus/games"},
+      {"D:\\MENUS\\new.zeb", 0, d_root + "/menus/NEW.ZEB"},
+      {"D:\\MENUS\\longnewname.text", 0, d_root + "/menus/LONGNEWN.TEX"},
+      {"D:\\MENUS\\NOPE\\X.ZEB", 3, ""},
+      {"D:\\AFILE.TXT\\X.ZEB", 3, ""},
+      {"D:\\MENUS\\A*.ZEB", 3, ""},
+      {"Q:\\X.ZEB", 15, ""},
+      {"X:\\X.ZEB", 15, ""},
+      {"G:\\X.ZEB", 152, ""},
+      {"", 2, ""},
+  };
+  for (const Case& c : cases) {
+    std::string host = "unchanged";
+    EXPECT_EQ(DosToHost(c.dos, host), c.code) << c.dos;
+    if (c.code == 0) EXPECT_EQ(host, c.host) << c.dos;
+  }
+  // Drive C: is the host root.
+  std::string host;
+  EXPECT_EQ(DosToHost("C:\\TMP", host), 0);
+  EXPECT_EQ(host, "/tmp");
+}
+
+TEST_F(DosTree, ChangeDirFollowsPathsAndPerDriveDirectories) {
+  fs::create_directories(d_root + "/menus/games");
+  fs::create_directories(d_root + "/menus/longdirectoryname");
+  fs::create_directories(e_root + "/sub");
+  std::string dir;
+  EXPECT_EQ(GetCurrentDrive(), 3);
+  GetDir(0, dir);
+  EXPECT_EQ(dir, "D:\\");
+
+  struct Step {
+    const char* path;
+    int code;
+    const char* dir_after;  // GetDir(0)
+    std::string host_cwd;
+  };
+  const Step steps[] = {
+      {"MENUS", 0, "D:\\MENUS", d_root + "/menus"},
+      {"GAMES", 0, "D:\\MENUS\\GAMES", d_root + "/menus/games"},
+      {"..", 0, "D:\\MENUS", d_root + "/menus"},
+      {"LONGDI~1", 0, "D:\\MENUS\\LONGDI~1", d_root + "/menus/longdirectoryname"},
+      {"\\", 0, "D:\\", d_root},
+      {"..", 0, "D:\\", d_root},
+      {"D:\\menus\\games", 0, "D:\\MENUS\\GAMES", d_root + "/menus/games"},
+      {"\\NOPE", 3, "D:\\MENUS\\GAMES", d_root + "/menus/games"},
+      {"", 3, "D:\\MENUS\\GAMES", d_root + "/menus/games"},
+      {"Q:\\", 15, "D:\\MENUS\\GAMES", d_root + "/menus/games"},
+      // Another drive's directory changes; the current one stays.
+      {"E:\\SUB", 0, "D:\\MENUS\\GAMES", d_root + "/menus/games"},
+  };
+  for (const Step& s : steps) {
+    EXPECT_EQ(ChangeDir(s.path), s.code) << s.path;
+    GetDir(0, dir);
+    EXPECT_EQ(dir, s.dir_after) << s.path;
+    EXPECT_EQ(Cwd(), s.host_cwd) << s.path;
+  }
+  GetDir(5, dir);
+  EXPECT_EQ(dir, "E:\\SUB");
+  GetDir(4, dir);
+  EXPECT_EQ(dir, "D:\\MENUS\\GAMES");
+  int err = -1;
+  GetDir(17, dir, err);
+  EXPECT_EQ(err, 15);
+  EXPECT_EQ(dir, "Q:\\");
+  GetDir(3, dir, err);
+  EXPECT_EQ(err, 0);
+
+  EXPECT_TRUE(SetCurrentDrive(4));
+  EXPECT_EQ(GetCurrentDrive(), 4);
+  EXPECT_EQ(Cwd(), e_root + "/sub");
+  GetDir(0, dir);
+  EXPECT_EQ(dir, "E:\\SUB");
+  EXPECT_FALSE(SetCurrentDrive(16));
+  EXPECT_EQ(GetCurrentDrive(), 4);
+  EXPECT_TRUE(SetCurrentDrive(3));
+  EXPECT_EQ(Cwd(), d_root + "/menus/games");
+
+  EXPECT_TRUE(DriveMapped('c'));
+  EXPECT_TRUE(DriveMapped('D'));
+  EXPECT_TRUE(DriveMapped('e'));
+  EXPECT_FALSE(DriveMapped('Q'));
+  EXPECT_FALSE(DriveMapped('X'));  // a relative host path is no drive
+}
+
+TEST_F(DosTree, ShellCharactersInPathsAreOnlyNames) {
+  const std::string odd = "a;b $(touch pwned) `touch pwned2` 'q\" && touch pwned3";
+  fs::create_directories(d_root + "/" + odd);
+  EXPECT_EQ(ChangeDir(odd), 0);
+  EXPECT_EQ(Cwd(), d_root + "/" + odd);
+  EXPECT_EQ(ChangeDir("\\"), 0);
+  EXPECT_EQ(ChangeDir("x;touch pwned4"), 3);
+  EXPECT_EQ(ChangeDir("$(touch pwned5)"), 3);
+  EXPECT_EQ(ChangeDir("\"; touch pwned6; \""), 3);
+  // Nothing ran: the tree holds the one directory, and it is empty.
+  std::vector<std::string> entries;
+  for (const auto& e : fs::recursive_directory_iterator(d_root)) entries.push_back(e.path().string());
+  EXPECT_EQ(entries, std::vector<std::string>{d_root + "/" + odd});
+  for (const char* where : {"/tmp", "/"})
+    for (int i = 0; i <= 6; ++i) {
+      std::string p = std::string(where) + "/pwned" + (i ? std::to_string(i) : "");
+      EXPECT_FALSE(fs::exists(p)) << p;
+    }
+}
+
+TEST_F(DosTree, StartsOnTheDriveHoldingTheWorkingDirectory) {
+  fs::create_directories(e_root + "/one/two");
+  ASSERT_EQ(chdir((e_root + "/one/two").c_str()), 0);
+  ResetDosState();
+  EXPECT_EQ(GetCurrentDrive(), 4);
+  std::string dir;
+  GetDir(0, dir);
+  EXPECT_EQ(dir, "E:\\ONE\\TWO");
+  GetDir(4, dir);
+  EXPECT_EQ(dir, "D:\\");
+  // Outside every mapped drive: C: and the full host path.
+  ASSERT_EQ(chdir("/tmp"), 0);
+  ResetDosState();
+  EXPECT_EQ(GetCurrentDrive(), 2);
+  GetDir(0, dir);
+  EXPECT_EQ(dir, "C:\\TMP");
+}
+
+// ---- directory search ---------------------------------------------------------
+
+time_t LocalTime(int y, int mo, int d, int h, int mi, int s) {
+  struct tm tm = {};
+  tm.tm_year = y - 1900;
+  tm.tm_mon = mo - 1;
+  tm.tm_mday = d;
+  tm.tm_hour = h;
+  tm.tm_min = mi;
+  tm.tm_sec = s;
+  tm.tm_isdst = -1;
+  return mktime(&tm);
+}
+
+void SetMtime(const std::string& path, time_t t) {
+  struct utimbuf u = {t, t};
+  ASSERT_EQ(utime(path.c_str(), &u), 0);
+}
+
+struct Found {
+  std::string name;
+  uint8_t attr;
+  int32_t size;
+};
+
+std::vector<Found> Search(const std::string& path, uint8_t attr, int& first_code) {
+  std::vector<Found> r;
+  SearchRec s;
+  FindFirst(path, attr, s);
+  first_code = DosError;
+  while (DosError == 0) {
+    r.push_back({s.Name, s.Attr, s.Size});
+    FindNext(s);
+  }
+  return r;
+}
+
+std::string Names(const std::vector<Found>& v) {
+  std::string r;
+  for (const Found& f : v) r += (r.empty() ? "" : " ") + f.name;
+  return r;
+}
+
+TEST_F(DosTree, DirectorySearchWithAttributesAndCodes) {
+  fs::create_directories(d_root + "/sub/deeper");
+  Touch(d_root + "/b.zeb", "0123456789");
+  Touch(d_root + "/a.txt", "abc");
+  Touch(d_root + "/Long Name.zeb", "x");
+  Touch(d_root + "/locked.txt", "ro");
+  Touch(d_root + "/.secret.zeb");
+  Touch(d_root + "/sub/menu.zeb", "12345");
+  ASSERT_EQ(chmod((d_root + "/locked.txt").c_str(), 0444), 0);
+  ASSERT_EQ(mkfifo((d_root + "/pipe").c_str(), 0644), 0);
+  SetMtime(d_root + "/b.zeb", LocalTime(1993, 3, 7, 14, 5, 30));
+
+  int code = -1;
+  struct Case {
+    std::string path;
+    uint8_t attr;
+    int first_code;
+    const char* names;
+    int last_code;
+  };
+  const Case cases[] = {
+      {"D:\\*.*", faAnyFile, 0, "A.TXT B.ZEB LOCKED.TXT LONGNA~1.ZEB SUB", 18},
+      {"D:\\*.*", 0, 0, "A.TXT B.ZEB LOCKED.TXT LONGNA~1.ZEB", 18},
+      {"D:\\*.*", faReadOnly | faArchive, 0, "A.TXT B.ZEB LOCKED.TXT LONGNA~1.ZEB", 18},
+      {"D:\\*.ZEB", 0, 0, "B.ZEB LONGNA~1.ZEB", 18},
+      {"*.ZEB", 0, 0, "B.ZEB LONGNA~1.ZEB", 18},
+      {"D:*.ZEB", 0, 0, "B.ZEB LONGNA~1.ZEB", 18},
+      {"D:\\*", faDirectory, 0, "SUB", 18},
+      {"D:\\SUB\\*.*", faDirectory, 0, ". .. DEEPER MENU.ZEB", 18},
+      {"D:\\sub\\*.*", 0, 0, "MENU.ZEB", 18},
+      {"D:\\SUB\\*.ZEB", faAnyFile, 0, "MENU.ZEB", 18},
+      {"D:\\SUB\\DEEPER\\*.*", faAnyFile, 0, ". ..", 18},
+      {"D:\\B.ZEB", 0, 0, "B.ZEB", 18},
+      {"D:\\*.XYZ", faAnyFile, 18, "", 18},
+      {"D:\\NOPE.TXT", faAnyFile, 2, "", 2},
+      {"D:\\NODIR\\*.*", faAnyFile, 3, "", 3},
+      {"D:\\B.ZEB\\*.*", faAnyFile, 3, "", 3},
+      {"Q:\\*.*", faAnyFile, 3, "", 3},
+      {"G:\\*.*", faAnyFile, 152, "", 152},
+  };
+  for (const Case& c : cases) {
+    std::vector<Found> got = Search(c.path, c.attr, code);
+    EXPECT_EQ(code, c.first_code) << c.path;
+    EXPECT_EQ(Names(got), c.names) << c.path;
+    EXPECT_EQ(DosError, c.last_code) << c.path;
+  }
+
+  std::vector<Found> all = Search("D:\\*.*", faAnyFile, code);
+  ASSERT_EQ(all.size(), 5u);
+  EXPECT_EQ(all[0].attr, faArchive);  // A.TXT
+  EXPECT_EQ(all[0].size, 3);
+  EXPECT_EQ(all[1].size, 10);                      // B.ZEB
+  EXPECT_EQ(all[2].attr, faArchive | faReadOnly);  // LOCKED.TXT: read-only even for root
+  EXPECT_EQ(all[4].attr, faDirectory);             // SUB
+  EXPECT_EQ(all[4].size, 0);
+
+  SearchRec s;
+  FindFirst("D:\\B.ZEB", 0, s);
+  ASSERT_EQ(DosError, 0);
+  DateTime dt;
+  UnpackTime(s.Time, dt);
+  EXPECT_EQ(dt.Year, 1993);
+  EXPECT_EQ(dt.Month, 3);
+  EXPECT_EQ(dt.Day, 7);
+  EXPECT_EQ(dt.Hour, 14);
+  EXPECT_EQ(dt.Min, 5);
+  EXPECT_EQ(dt.Sec, 30);
+
+  // The dot entries carry the directory attribute.
+  std::vector<Found> sub = Search("D:\\SUB\\*.*", faAnyFile, code);
+  ASSERT_GE(sub.size(), 2u);
+  EXPECT_EQ(sub[0].attr, faDirectory);
+  EXPECT_EQ(sub[1].attr, faDirectory);
+
+  // FindNext after the end keeps answering 18.
+  FindFirst("D:\\B.ZEB", 0, s);
+  FindNext(s);
+  EXPECT_EQ(DosError, 18);
+  FindNext(s);
+  EXPECT_EQ(DosError, 18);
+  EXPECT_EQ(s.Name, "B.ZEB");  // the last entry found stays
+}
+
+// ---- time, names, codes -------------------------------------------------------
+
+TEST(DosTime, PackAndUnpack) {
+  struct Case {
+    DateTime dt;
+    int32_t packed;
+  };
+  const Case cases[] = {
+      {{1980, 1, 1, 0, 0, 0}, 0x00210000},
+      {{1993, 3, 7, 14, 5, 30}, static_cast<int32_t>((13u << 25) | (3u << 21) | (7u << 16) | (14u << 11) |
+                                                     (5u << 5) | 15u)},
+      {{2107, 12, 31, 23, 59, 58}, static_cast<int32_t>((127u << 25) | (12u << 21) | (31u << 16) |
+                                                        (23u << 11) | (59u << 5) | 29u)},
+  };
+  for (const Case& c : cases) {
+    int32_t p = 0;
+    PackTime(c.dt, p);
+    EXPECT_EQ(p, c.packed) << c.dt.Year;
+    DateTime back;
+    UnpackTime(c.packed, back);
+    EXPECT_EQ(back.Year, c.dt.Year);
+    EXPECT_EQ(back.Month, c.dt.Month);
+    EXPECT_EQ(back.Day, c.dt.Day);
+    EXPECT_EQ(back.Hour, c.dt.Hour);
+    EXPECT_EQ(back.Min, c.dt.Min);
+    EXPECT_EQ(back.Sec, c.dt.Sec);
+  }
+}
+
+TEST(DosNames, FSplitFollowsTheRunTime) {
+  struct Case {
+    const char* path;
+    const char* dir;
+    const char* name;
+    const char* ext;
+  };
+  const Case cases[] = {
+      {"C:\\DIR\\NAME.EXT", "C:\\DIR\\", "NAME", ".EXT"},
+      {"MENU.ZEB", "", "MENU", ".ZEB"},
+      {"A:X.ZEB", "A:", "X", ".ZEB"},
+      {".ZEB", "", "", ".ZEB"},
+      {"NAME", "", "NAME", ""},
+      {"C:\\DIR\\", "C:\\DIR\\", "", ""},
+      {"VERYLONGNAME.ZEBX", "", "VERYLONG", ".ZEB"},
+      {"A.B.C", "", "A", ".B.C"},
+      {"C:\\X.Y\\FILE", "C:\\X.Y\\", "FILE", ""},
+  };
+  for (const Case& c : cases) {
+    std::string dir = "?", name = "?", ext = "?";
+    FSplit(c.path, dir, name, ext);
+    EXPECT_EQ(dir, c.dir) << c.path;
+    EXPECT_EQ(name, c.name) << c.path;
+    EXPECT_EQ(ext, c.ext) << c.path;
+  }
+}
+
+TEST_F(DosTree, FExpandMakesFullUpperCasePaths) {
+  fs::create_directories(d_root + "/menus");
+  fs::create_directories(e_root + "/sub");
+  ASSERT_EQ(ChangeDir("MENUS"), 0);
+  ASSERT_EQ(ChangeDir("E:\\SUB"), 0);
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"menu.zeb", "D:\\MENUS\\MENU.ZEB"},
+      {"..\\y.zeb", "D:\\Y.ZEB"},
+      {"\\a\\b", "D:\\A\\B"},
+      {"e:z", "E:\\SUB\\Z"},
+      {"E:\\z", "E:\\Z"},
+      {"d:/menus/./games/../q.txt", "D:\\MENUS\\Q.TXT"},
+      {"..\\..\\..", "D:\\"},
+      {"sub\\", "D:\\MENUS\\SUB\\"},
+      {"", "D:\\MENUS\\"},
+      {"q:x", "Q:\\X"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FExpand(c.in), c.out) << c.in;
+}
+
+TEST(DosCodes, FromErrno) {
+  struct Case {
+    int err;
+    int code;
+  };
+  const Case cases[] = {
+      {0, 0},         {ENOENT, 2},  {ENOTDIR, 3},  {EMFILE, 4}, {ENFILE, 4},   {EACCES, 5},
+      {EPERM, 5},     {EISDIR, 5},  {ENOMEM, 8},   {ENOSPC, 101}, {EDQUOT, 101}, {EROFS, 150},
+      {ENXIO, 152},   {EIO, 5},     {EBUSY, 5},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DosCodeFromErrno(c.err), c.code) << c.err;
+}
+
+TEST(DosMemory, PlausibleFreeMemory) {
+  EXPECT_GE(MemAvail(), 3036);
+  EXPECT_LE(MemAvail(), 655360);
+  EXPECT_GE(MemAvail(), MaxAvail());
+}
+
+}  // namespace
