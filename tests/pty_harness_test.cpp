@@ -227,6 +227,49 @@ TEST(PtyHarness, TypedInputReachesTheProgram) {
   EXPECT_EQ(s.WaitExit(5000), 3);
 }
 
+// What the harness types reaches a raw-mode program byte for byte, NUL and
+// escape sequences included.
+TEST(PtyHarness, RawBytesReachTheProgramUnchanged) {
+  struct Case {
+    std::string bytes, hex;
+  } cases[] = {
+      {zebpty::key::Ctrl('@') + "a\r", "00 61 0d"},
+      {zebpty::key::F(10), "1b 5b 32 31 7e"},
+      {PtySession::SgrMouse(0, 4, 9, true), "1b 5b 3c 30 3b 31 30 3b 35 4d"},
+      {"\xc3\xa9\x7f", "c3 a9 7f"},
+  };
+  for (auto& c : cases) {
+    PtySession s;
+    const std::string n = std::to_string(c.bytes.size());
+    ASSERT_TRUE(s.Start(Shell("stty raw -echo; echo ready; r=$(dd bs=1 count=" + n +
+                              " 2>/dev/null | od -An -tx1); stty sane; echo \"[$r]\"")))
+        << s.Error();
+    ASSERT_TRUE(s.WaitForText("ready"));
+    ASSERT_TRUE(s.Send(c.bytes));
+    EXPECT_EQ(s.WaitExit(5000), 0);
+    EXPECT_TRUE(s.Find("[ " + c.hex + "]")) << c.hex << "\n" << s.ScreenText();
+  }
+}
+
+TEST(PtyHarness, HangUpSendsSighup) {
+  PtySession s;
+  ASSERT_TRUE(s.Start(Shell("trap 'exit 9' HUP; printf up; while :; do sleep 1; done")))
+      << s.Error();
+  ASSERT_TRUE(s.WaitForText("up"));
+  s.HangUp();
+  EXPECT_EQ(s.WaitExit(5000), 9);
+  EXPECT_EQ(s.CellText(0, 0), "u");  // the screen stays readable
+}
+
+TEST(PtyHarness, SanitizerReportsAreNoticed) {
+  PtySession s;
+  RunToEnd(s, Shell("echo 'x.cpp:1:2: runtime error: shown by the harness test'"));
+  EXPECT_TRUE(s.SanitizerReported());
+  PtySession t;
+  RunToEnd(t, Shell("echo fine"));
+  EXPECT_FALSE(t.SanitizerReported());
+}
+
 TEST(PtyHarness, ResizeIsSeenByTheProgram) {
   PtySession s;
   ASSERT_TRUE(s.Start(Shell("trap 'echo winch' WINCH; stty size; read a; stty size; read b")))

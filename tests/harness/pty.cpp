@@ -534,23 +534,25 @@ void PtySession::Drain() {
 }
 
 bool PtySession::PumpOnce(int ms) {
-  if (master_ < 0) return false;
   FlushReplies();
   pollfd fds[2];
   int nfds = 0;
-  fds[nfds++] = {master_, short(POLLIN | (replies_.empty() ? 0 : POLLOUT)), 0};
-  int pidx = -1;
+  int midx = -1, pidx = -1;
+  if (master_ >= 0) {
+    midx = nfds;
+    fds[nfds++] = {master_, short(POLLIN | (replies_.empty() ? 0 : POLLOUT)), 0};
+  }
   if (!reaped_ && pidfd_ >= 0) {
     pidx = nfds;
     fds[nfds++] = {pidfd_, POLLIN, 0};
   }
   // Without a pidfd the child's end is noticed by waking now and then.
   int wait = (!reaped_ && pidfd_ < 0) ? std::min(ms, 20) : ms;
-  int r = poll(fds, nfds, wait);
+  int r = poll(nfds ? fds : nullptr, nfds, wait);
   if (r < 0) return false;  // EINTR: the caller's deadline loop goes on
   bool got = false;
-  if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) got = ReadAvailable();
-  if (fds[0].revents & POLLOUT) FlushReplies();
+  if (midx >= 0 && (fds[midx].revents & (POLLIN | POLLHUP | POLLERR))) got = ReadAvailable();
+  if (midx >= 0 && (fds[midx].revents & POLLOUT)) FlushReplies();
   if (pidx >= 0 && (fds[pidx].revents & POLLIN)) {
     TryReap();
     got = ReadAvailable() || got;
@@ -558,6 +560,14 @@ bool PtySession::PumpOnce(int ms) {
     if (TryReap()) got = ReadAvailable() || got;
   }
   return got;
+}
+
+void PtySession::HangUp() {
+  if (master_ < 0) return;
+  Drain();
+  close(master_);
+  master_ = -1;
+  replies_.clear();
 }
 
 bool PtySession::Send(std::string_view bytes, int timeout_ms) {

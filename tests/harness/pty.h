@@ -207,6 +207,9 @@ class PtySession {
   const termios& InitialTermios() const { return initial_termios_; }
   termios CurrentTermios() const;  // tcgetattr on the slave, any time
   void Resize(int cols, int rows);  // TIOCSWINSZ (SIGWINCH to the child) + vterm
+  // Closes the master, as a terminal window that is closed: the child's
+  // session gets SIGHUP. The screen stays readable; WaitExit() still works.
+  void HangUp();
 
   // ---- waiting (all bounded, all blocking in poll) -----------------------
   // Reads output for ms, or until the child ends and output is drained.
