@@ -25,6 +25,7 @@ struct TextFile {
   bool eof_seen = false;  // Ctrl-Z or the physical end reached
   bool assigned = false;
   std::string out;        // write buffer
+  int write_error = 0;    // a write failed: Close keeps the old file and reports it
 };
 
 void Assign(TextFile& f, std::string_view name);

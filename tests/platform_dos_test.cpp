@@ -174,7 +174,9 @@ TEST_F(DosTree, UpperCaseDosPathsFindLowerCaseHostNames) {
   for (const Case& c : cases) {
     std::string host = "unchanged";
     EXPECT_EQ(DosToHost(c.dos, host), c.code) << c.dos;
-    if (c.code == 0) EXPECT_EQ(host, c.host) << c.dos;
+    if (c.code == 0) {
+      EXPECT_EQ(host, c.host) << c.dos;
+    }
   }
   // Drive C: is the host root.
   std::string host;

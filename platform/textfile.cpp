@@ -1,0 +1,467 @@
+// Pascal text files on the DOS view, with the run time's pending I/O code.
+//
+// Every operation first looks at the pending code: while one is pending the
+// operation does nothing (or, with IOChecks on, the pending code becomes the
+// immediate stop). A failing operation leaves its code pending, or stops the
+// program at once when IOChecks is on at the call.
+//
+// Create or replace writes a temporary file beside the target (a name
+// starting with ".", so the DOS view never lists it) and renames it over the
+// target only when Close has written everything; the old file stays as it
+// was on any failure.
+#include "platform/textfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <set>
+#include <string>
+
+#include "platform/crt.h"
+#include "platform/dos.h"
+#include "platform/program.h"
+
+bool IOChecks = false;
+
+namespace {
+
+int InOutRes = 0;
+
+constexpr char kCtrlZ = 0x1A;
+constexpr size_t kChunk = 4096;
+
+// Temporary files not yet renamed or removed; removed when the program ends.
+std::set<std::string>& LiveTemps() {
+  static std::set<std::string> temps;
+  return temps;
+}
+
+void RemoveLiveTemps() {
+  for (const std::string& t : LiveTemps()) unlink(t.c_str());
+  LiveTemps().clear();
+}
+
+void TrackTemp(const std::string& path) {
+  static bool registered = false;
+  if (!registered) {
+    std::atexit(RemoveLiveTemps);
+    registered = true;
+  }
+  LiveTemps().insert(path);
+}
+
+void DropTemp(std::string& path) {
+  if (path.empty()) return;
+  unlink(path.c_str());
+  LiveTemps().erase(path);
+  path.clear();
+}
+
+// A failure at the call: pending, or the immediate stop.
+void Fail(int code) {
+  if (IOChecks) {
+    InOutRes = 0;
+    RunError(code);
+  }
+  InOutRes = code;
+}
+
+// True when an earlier failure is pending: the operation does nothing.
+bool Blocked() {
+  if (InOutRes == 0) return false;
+  if (IOChecks) {
+    int code = InOutRes;
+    InOutRes = 0;
+    RunError(code);
+  }
+  return true;
+}
+
+// The host path of a DOS file name; a drive that does not exist is a path
+// that does not exist.
+int HostPathOf(const std::string& name, std::string& host) {
+  if (name.empty()) return 2;
+  int code = DosToHost(name, host);
+  if (code == 15) code = 3;
+  return code;
+}
+
+// Whether a file is read-only as the directory search shows it: the owner's
+// write bit clear, or writing not allowed. 0 when writable, else the code.
+int ReadOnlyCode(const std::string& host, const struct stat& st) {
+  if ((st.st_mode & S_IWUSR) == 0) return 5;
+  if (access(host.c_str(), W_OK) != 0) return errno == EROFS ? 150 : 5;
+  return 0;
+}
+
+int WriteCode(int err) {
+  switch (err) {
+    case EROFS: return 150;
+    case ENXIO: return 152;
+    case EACCES:
+    case EPERM: return 5;
+    default: return 101;  // disk full and every other failed write
+  }
+}
+
+int OpenCode(int err) {
+  if (err == ENOTDIR) return 3;
+  return DosCodeFromErrno(err);
+}
+
+// Opens an existing regular file; directories and devices are refused.
+int OpenExisting(const std::string& host, int flags, int& fd, struct stat& st) {
+  fd = open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return OpenCode(errno);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    fd = -1;
+    return 5;
+  }
+  int fl = fcntl(fd, F_GETFL);
+  if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  return 0;
+}
+
+// Closes whatever a text file has open, without reporting anything.
+void Discard(TextFile& f) {
+  if (f.fd >= 0) close(f.fd);
+  f.fd = -1;
+  DropTemp(f.temp_path);
+  f.mode = 0;
+  f.buf.clear();
+  f.pos = 0;
+  f.out.clear();
+  f.eof_seen = false;
+  f.write_error = 0;
+}
+
+// Writes the whole output buffer; 0 or the code.
+int Flush(TextFile& f) {
+  size_t done = 0;
+  while (done < f.out.size()) {
+    ssize_t n = write(f.fd, f.out.data() + done, f.out.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return WriteCode(errno);
+    }
+    if (n == 0) return 101;
+    done += static_cast<size_t>(n);
+  }
+  f.out.clear();
+  return 0;
+}
+
+// Makes the next byte available; false at the physical end or on a read
+// error (then err holds 100).
+bool Fill(TextFile& f, int& err) {
+  err = 0;
+  if (f.pos < f.buf.size()) return true;
+  f.buf.clear();
+  f.pos = 0;
+  char chunk[kChunk];
+  for (;;) {
+    ssize_t n = read(f.fd, chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = 100;
+      return false;
+    }
+    if (n == 0) return false;
+    f.buf.assign(chunk, static_cast<size_t>(n));
+    return true;
+  }
+}
+
+// The next byte without taking it: -1 at the end of the data (Ctrl-Z or the
+// physical end), -2 on a read error.
+int Peek(TextFile& f) {
+  if (f.eof_seen) return -1;
+  int err = 0;
+  if (!Fill(f, err)) {
+    if (err) return -2;
+    f.eof_seen = true;
+    return -1;
+  }
+  char c = f.buf[f.pos];
+  if (c == kCtrlZ) {
+    f.eof_seen = true;
+    return -1;
+  }
+  return static_cast<unsigned char>(c);
+}
+
+// Checks that a file is open for reading; false after reporting.
+bool ReadyForInput(TextFile& f) {
+  if (f.mode == 1) return true;
+  Fail(f.mode == 2 ? 104 : 103);
+  return false;
+}
+
+bool ReadyForOutput(TextFile& f) {
+  if (f.mode == 2) return true;
+  Fail(f.mode == 1 ? 105 : 103);
+  return false;
+}
+
+mode_t CurrentUmask() {
+  mode_t m = umask(022);
+  umask(m);
+  return m;
+}
+
+// Where a replaced file's temporary goes: beside the file itself, also when
+// the name is a symbolic link (the link then keeps pointing at it).
+std::string RealTarget(const std::string& host) {
+  char* real = realpath(host.c_str(), nullptr);
+  if (!real) return host;
+  std::string r(real);
+  std::free(real);
+  return r;
+}
+
+std::string DirOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+int IOResult() {
+  int r = InOutRes;
+  InOutRes = 0;
+  return r;
+}
+
+[[noreturn]] void RunError(int code) {
+  WriteLn("Runtime error " + std::to_string(code));
+  ProgramEnd(code);
+}
+
+void Assign(TextFile& f, std::string_view name) {
+  Discard(f);
+  f.name = std::string(name);
+  f.host_path.clear();
+  f.assigned = true;
+}
+
+void Reset(TextFile& f) {
+  if (Blocked()) return;
+  if (!f.assigned) return Fail(102);
+  Discard(f);
+  std::string host;
+  int code = HostPathOf(f.name, host);
+  if (code) return Fail(code);
+  int fd = -1;
+  struct stat st;
+  code = OpenExisting(host, O_RDONLY, fd, st);
+  if (code) return Fail(code);
+  f.fd = fd;
+  f.host_path = host;
+  f.mode = 1;
+}
+
+void Rewrite(TextFile& f) {
+  if (Blocked()) return;
+  if (!f.assigned) return Fail(102);
+  Discard(f);
+  std::string host;
+  int code = HostPathOf(f.name, host);
+  if (code) return Fail(code);
+  std::string target = RealTarget(host);
+  struct stat st;
+  bool exists = stat(target.c_str(), &st) == 0;
+  mode_t perms = 0666 & ~CurrentUmask();
+  if (exists) {
+    if (!S_ISREG(st.st_mode)) return Fail(5);
+    code = ReadOnlyCode(target, st);
+    if (code) return Fail(code);
+    perms = st.st_mode & 07777;
+  }
+  std::string tmpl = DirOf(target) + "/.zeb-XXXXXX";
+  int fd = mkostemp(tmpl.data(), O_CLOEXEC);
+  if (fd < 0) return Fail(errno == ENOENT ? 3 : OpenCode(errno));
+  TrackTemp(tmpl);
+  fchmod(fd, perms);
+  if (exists && (st.st_uid != geteuid() || st.st_gid != getegid())) {
+    if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+      // Not allowed to give it the old owner: it stays ours.
+    }
+  }
+  f.fd = fd;
+  f.temp_path = tmpl;
+  f.host_path = target;
+  f.mode = 2;
+}
+
+void Append(TextFile& f) {
+  if (Blocked()) return;
+  if (!f.assigned) return Fail(102);
+  Discard(f);
+  std::string host;
+  int code = HostPathOf(f.name, host);
+  if (code) return Fail(code);
+  struct stat st;
+  if (stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    code = ReadOnlyCode(host, st);
+    if (code) return Fail(code);
+  }
+  int fd = -1;
+  code = OpenExisting(host, O_RDWR | O_APPEND, fd, st);
+  if (code) return Fail(code);
+  // A Ctrl-Z in the last 128 bytes ends the old data: appending overwrites it.
+  off_t size = st.st_size;
+  off_t from = size > 128 ? size - 128 : 0;
+  char tail[128];
+  ssize_t n = pread(fd, tail, static_cast<size_t>(size - from), from);
+  for (ssize_t i = 0; i < n; ++i) {
+    if (tail[i] == kCtrlZ) {
+      if (ftruncate(fd, from + i) != 0) {
+        int err = errno;
+        close(fd);
+        return Fail(WriteCode(err));
+      }
+      break;
+    }
+  }
+  f.fd = fd;
+  f.host_path = host;
+  f.mode = 2;
+}
+
+void Read(TextFile& f, std::string& s, int max) {
+  if (Blocked()) return;
+  if (!ReadyForInput(f)) return;
+  s.clear();
+  while (static_cast<int>(s.size()) < max) {
+    int c = Peek(f);
+    if (c == -2) return Fail(100);
+    if (c < 0 || c == '\r' || c == '\n') break;
+    s += static_cast<char>(c);
+    f.pos++;
+  }
+}
+
+void ReadLn(TextFile& f) {
+  if (Blocked()) return;
+  if (!ReadyForInput(f)) return;
+  for (;;) {
+    int c = Peek(f);
+    if (c == -2) return Fail(100);
+    if (c < 0) return;
+    f.pos++;
+    if (c == '\n') return;
+    if (c == '\r') {
+      int d = Peek(f);
+      if (d == -2) return Fail(100);
+      if (d == '\n') f.pos++;
+      return;
+    }
+  }
+}
+
+void ReadLn(TextFile& f, std::string& s) {
+  if (Blocked()) return;
+  Read(f, s, 255);
+  ReadLn(f);
+}
+
+void Write(TextFile& f, std::string_view s) {
+  if (Blocked()) return;
+  if (!ReadyForOutput(f)) return;
+  if (f.write_error) return Fail(f.write_error);
+  f.out.append(s);
+  if (f.out.size() >= kChunk) {
+    int code = Flush(f);
+    if (code) {
+      // The replacement is lost: give its space back now; Close reports it.
+      f.write_error = code;
+      f.out.clear();
+      DropTemp(f.temp_path);
+      return Fail(code);
+    }
+  }
+}
+
+void WriteLn(TextFile& f, std::string_view s) {
+  if (Blocked()) return;
+  std::string line(s);
+  line += "\r\n";
+  Write(f, line);
+}
+
+bool Eof(TextFile& f) {
+  if (Blocked()) return true;
+  if (!ReadyForInput(f)) return true;
+  int c = Peek(f);
+  if (c == -2) {
+    Fail(100);
+    return true;
+  }
+  return c == -1;
+}
+
+void Close(TextFile& f) {
+  if (Blocked()) return;
+  if (f.mode == 0) return Fail(103);
+  if (f.mode == 1) {
+    Discard(f);
+    return;
+  }
+  int code = f.write_error;
+  if (!code) code = Flush(f);
+  if (!code && fsync(f.fd) != 0 && errno != EINVAL && errno != EROFS) code = WriteCode(errno);
+  int fd = f.fd;
+  f.fd = -1;
+  if (close(fd) != 0 && !code && errno != EINTR) code = WriteCode(errno);
+  if (!code && !f.temp_path.empty()) {
+    if (rename(f.temp_path.c_str(), f.host_path.c_str()) != 0) {
+      code = DosCodeFromErrno(errno);
+    } else {
+      LiveTemps().erase(f.temp_path);
+      f.temp_path.clear();
+    }
+  }
+  Discard(f);
+  if (code) Fail(code);
+}
+
+void Assign(UntypedFile& f, std::string_view name) {
+  if (f.fd >= 0) close(f.fd);
+  f.fd = -1;
+  f.name = std::string(name);
+  f.assigned = true;
+}
+
+void Reset(UntypedFile& f) {
+  if (Blocked()) return;
+  if (!f.assigned) return Fail(102);
+  if (f.fd >= 0) close(f.fd);
+  f.fd = -1;
+  std::string host;
+  int code = HostPathOf(f.name, host);
+  if (code) return Fail(code);
+  // The default open mode is reading and writing: a read-only file fails.
+  struct stat st;
+  if (stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    code = ReadOnlyCode(host, st);
+    if (code) return Fail(code);
+  }
+  int fd = -1;
+  code = OpenExisting(host, O_RDWR, fd, st);
+  if (code) return Fail(code);
+  f.fd = fd;
+}
+
+void Close(UntypedFile& f) {
+  if (Blocked()) return;
+  if (f.fd < 0) return Fail(103);
+  int fd = f.fd;
+  f.fd = -1;
+  if (close(fd) != 0 && errno != EINTR) Fail(DosCodeFromErrno(errno));
+}

@@ -1,0 +1,483 @@
+// Pascal text files: reading the line ends of DOS and Linux, writing CR LF,
+// the pending error code, the immediate stop, and create-or-replace keeping
+// the old file whole when the new one cannot be written.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/crt.h"
+#include "platform/dos.h"
+#include "platform/program.h"
+#include "platform/textfile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string MakeTempDir() {
+  char tmpl[] = "/tmp/zebtext-XXXXXX";
+  char* d = mkdtemp(tmpl);
+  EXPECT_NE(d, nullptr);
+  return d ? fs::canonical(d).string() : std::string();
+}
+
+void Put(const std::string& path, const std::string& content) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << content;
+}
+
+std::string Get(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> Listing(const std::string& dir) {
+  std::vector<std::string> r;
+  for (const auto& e : fs::directory_iterator(dir)) r.push_back(e.path().filename().string());
+  std::sort(r.begin(), r.end());
+  return r;
+}
+
+// Drive D: on a fresh temporary directory, the process in its root.
+class TextFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = MakeTempDir();
+    std::string drives = "D=" + root;
+    setenv("ZEB_DRIVES", drives.c_str(), 1);
+    ASSERT_EQ(chdir(root.c_str()), 0);
+    ResetDosState();
+    IOChecks = false;
+    (void)IOResult();
+  }
+  void TearDown() override {
+    IOChecks = false;
+    (void)IOResult();
+    EXPECT_EQ(chdir("/tmp"), 0);
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    unsetenv("ZEB_DRIVES");
+    ResetDosState();
+  }
+  std::string root;
+};
+
+// ---- reading ------------------------------------------------------------------
+
+TEST_F(TextFiles, ReadsEveryKindOfLineEnd) {
+  struct Case {
+    const char* what;
+    std::string content;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"CR LF", "ONE\r\nTWO\r\n", {"ONE", "TWO"}},
+      {"LF", "ONE\nTWO\n", {"ONE", "TWO"}},
+      {"CR", "ONE\rTWO\r", {"ONE", "TWO"}},
+      {"mixed", "ONE\r\nTWO\nTHREE\rFOUR", {"ONE", "TWO", "THREE", "FOUR"}},
+      {"LF then CR is two ends", "ONE\n\rTWO", {"ONE", "", "TWO"}},
+      {"Ctrl-Z in the middle", std::string("ONE\r\nTW\x1AO\r\nTHREE\r\n"), {"ONE", "TW"}},
+      {"Ctrl-Z at a line start", std::string("ONE\r\n\x1ATWO\r\n"), {"ONE"}},
+      {"no final line end", "ONE\r\nTWO", {"ONE", "TWO"}},
+      {"empty lines", "\r\n\r\n", {"", ""}},
+      {"empty file", "", {}},
+      {"long line cut at 255", std::string(300, 'x') + "\r\nNEXT\r\n", {std::string(255, 'x'), "NEXT"}},
+  };
+  for (const Case& c : cases) {
+    Put(root + "/in.txt", c.content);
+    TextFile f;
+    Assign(f, "IN.TXT");
+    Reset(f);
+    ASSERT_EQ(IOResult(), 0) << c.what;
+    std::vector<std::string> got;
+    while (!Eof(f) && got.size() < 10) {
+      std::string s = "junk";
+      ReadLn(f, s);
+      got.push_back(s);
+    }
+    EXPECT_EQ(IOResult(), 0) << c.what;
+    EXPECT_EQ(got, c.lines) << c.what;
+    Close(f);
+    EXPECT_EQ(IOResult(), 0) << c.what;
+  }
+}
+
+TEST_F(TextFiles, ReadTakesAtMostNCharactersOfTheLine) {
+  Put(root + "/in.txt", "ABCDEFG\r\nHI\x1AJK");
+  TextFile f;
+  Assign(f, "d:\\in.txt");
+  Reset(f);
+  std::string s;
+  const std::pair<int, const char*> reads[] = {{3, "ABC"}, {3, "DEF"}, {3, "G"}, {3, ""}, {0, ""}};
+  for (const auto& [n, want] : reads) {
+    Read(f, s, n);
+    EXPECT_EQ(s, want);
+    EXPECT_FALSE(Eof(f));
+  }
+  ReadLn(f);
+  Read(f, s, 10);
+  EXPECT_EQ(s, "HI");  // stops before Ctrl-Z
+  EXPECT_TRUE(Eof(f));
+  Read(f, s, 10);
+  EXPECT_EQ(s, "");
+  ReadLn(f);
+  EXPECT_TRUE(Eof(f));
+  EXPECT_EQ(IOResult(), 0);
+  Close(f);
+  EXPECT_EQ(IOResult(), 0);
+}
+
+// ---- writing ------------------------------------------------------------------
+
+TEST_F(TextFiles, WritesCrLfAndAppends) {
+  TextFile f;
+  Assign(f, "out.txt");
+  Rewrite(f);
+  Write(f, "A");
+  Write(f, "B");
+  WriteLn(f, "C");
+  WriteLn(f);
+  WriteLn(f, std::string(10000, 'z'));
+  Close(f);
+  ASSERT_EQ(IOResult(), 0);
+  EXPECT_EQ(Listing(root), std::vector<std::string>{"OUT.TXT"});  // the DOS spelling
+  EXPECT_EQ(Get(root + "/OUT.TXT"), "ABC\r\n\r\n" + std::string(10000, 'z') + "\r\n");
+
+  Append(f);
+  WriteLn(f, "MORE");
+  Close(f);
+  ASSERT_EQ(IOResult(), 0);
+  EXPECT_EQ(Get(root + "/OUT.TXT"), "ABC\r\n\r\n" + std::string(10000, 'z') + "\r\nMORE\r\n");
+
+  // Appending overwrites a Ctrl-Z that ends the data.
+  Put(root + "/z.txt", "OLD\r\n\x1A");
+  Assign(f, "Z.TXT");
+  Append(f);
+  WriteLn(f, "NEW");
+  Close(f);
+  ASSERT_EQ(IOResult(), 0);
+  EXPECT_EQ(Get(root + "/z.txt"), "OLD\r\nNEW\r\n");
+
+  // Appending needs the file to be there.
+  Assign(f, "NONE.TXT");
+  Append(f);
+  EXPECT_EQ(IOResult(), 2);
+}
+
+TEST_F(TextFiles, ReplacingKeepsTheOldFileUntilClose) {
+  Put(root + "/menu.zeb", "OLD\r\n");
+  ASSERT_EQ(chmod((root + "/menu.zeb").c_str(), 0640), 0);
+  TextFile f;
+  Assign(f, "MENU.ZEB");  // found under its lower-case host name
+  Rewrite(f);
+  ASSERT_EQ(IOResult(), 0);
+  WriteLn(f, "NEW");
+  EXPECT_EQ(Get(root + "/menu.zeb"), "OLD\r\n");
+  // The temporary file is not part of the DOS view.
+  SearchRec s;
+  FindFirst("*.*", faAnyFile, s);
+  EXPECT_EQ(DosError, 0);
+  EXPECT_EQ(s.Name, "MENU.ZEB");
+  FindNext(s);
+  EXPECT_EQ(DosError, 18);
+  Close(f);
+  ASSERT_EQ(IOResult(), 0);
+  EXPECT_EQ(Get(root + "/menu.zeb"), "NEW\r\n");
+  EXPECT_EQ(Listing(root), std::vector<std::string>{"menu.zeb"});
+  struct stat st;
+  ASSERT_EQ(stat((root + "/menu.zeb").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(TextFiles, ReadOnlyTargetIsRefusedAndLeftAlone) {
+  Put(root + "/locked.txt", "KEEP\r\n");
+  ASSERT_EQ(chmod((root + "/locked.txt").c_str(), 0444), 0);
+  TextFile f;
+  Assign(f, "LOCKED.TXT");
+  Rewrite(f);
+  EXPECT_EQ(IOResult(), 5);
+  WriteLn(f, "LOST");
+  EXPECT_EQ(IOResult(), 103);  // nothing was opened
+  Close(f);
+  EXPECT_EQ(IOResult(), 103);
+  Append(f);
+  EXPECT_EQ(IOResult(), 5);
+  UntypedFile u;
+  Assign(u, "LOCKED.TXT");
+  Reset(u);
+  EXPECT_EQ(IOResult(), 5);  // the existence test opens for reading and writing
+  EXPECT_EQ(Get(root + "/locked.txt"), "KEEP\r\n");
+  EXPECT_EQ(Listing(root), std::vector<std::string>{"locked.txt"});
+  struct stat st;
+  ASSERT_EQ(stat((root + "/locked.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  // Reading it is fine.
+  Reset(f);
+  std::string line;
+  ReadLn(f, line);
+  EXPECT_EQ(IOResult(), 0);
+  EXPECT_EQ(line, "KEEP");
+  Close(f);
+}
+
+// A tiny file system that fills up. Skips when tmpfs cannot be mounted.
+class FullDisk : public TextFiles {
+ protected:
+  void SetUp() override {
+    TextFiles::SetUp();
+    mnt = root + "/small";
+    ASSERT_EQ(mkdir(mnt.c_str(), 0755), 0);
+    if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0) {
+      std::string why = std::strerror(errno);
+      rmdir(mnt.c_str());
+      mnt.clear();
+      GTEST_SKIP() << "cannot mount a 64k tmpfs (" << why << "); the full-disk case needs it";
+    }
+    mounted = true;
+  }
+  void TearDown() override {
+    if (mounted) {
+      EXPECT_EQ(umount(mnt.c_str()), 0);
+    }
+    TextFiles::TearDown();
+  }
+  std::string mnt;
+  bool mounted = false;
+};
+
+TEST_F(FullDisk, FailedReplaceKeepsTheOldFileWhole) {
+  const std::string old = "OLD CONTENT\r\n" + std::string(8000, 'o') + "\r\n";
+  Put(mnt + "/data.txt", old);
+  const std::string big(1000, 'n');
+  for (bool write_checked : {false, true}) {
+    TextFile f;
+    Assign(f, "D:\\SMALL\\DATA.TXT");
+    Rewrite(f);
+    ASSERT_EQ(IOResult(), 0);
+    int first_error = 0, writes = 0;
+    for (; writes < 200 && first_error == 0; ++writes) {
+      WriteLn(f, big);
+      if (write_checked) first_error = IOResult();
+    }
+    if (write_checked) {
+      EXPECT_EQ(first_error, 101) << "the disk ran full during the writes";
+      EXPECT_LT(writes, 200);
+    } else {
+      EXPECT_EQ(IOResult(), 101) << "pending from the first failed write";
+    }
+    // After the code is read, Close still reports the failed file and keeps
+    // the old one.
+    Close(f);
+    EXPECT_EQ(IOResult(), 101);
+    EXPECT_EQ(Get(mnt + "/data.txt"), old);
+    EXPECT_EQ(Listing(mnt), std::vector<std::string>{"data.txt"});
+  }
+  // A replacement that fits still works on the same disk.
+  TextFile f;
+  Assign(f, "D:\\SMALL\\DATA.TXT");
+  Rewrite(f);
+  WriteLn(f, "SMALL");
+  Close(f);
+  EXPECT_EQ(IOResult(), 0);
+  EXPECT_EQ(Get(mnt + "/data.txt"), "SMALL\r\n");
+}
+
+TEST_F(FullDisk, NewFileOnAFullDiskFailsAtTheLatestAtClose) {
+  Put(mnt + "/filler", std::string(60 * 1024, 'f'));
+  TextFile f;
+  Assign(f, "D:\\SMALL\\NEW.TXT");
+  Rewrite(f);
+  int code = IOResult();
+  if (code == 0) {
+    WriteLn(f, std::string(6000, 'x'));
+    code = IOResult();
+    Close(f);
+    int at_close = IOResult();
+    if (code == 0) code = at_close;
+  }
+  EXPECT_EQ(code, 101);
+  EXPECT_EQ(Listing(mnt), std::vector<std::string>{"filler"});
+}
+
+// ---- the pending code and the immediate stop ---------------------------------
+
+TEST_F(TextFiles, PendingCodeStopsLaterOperationsUntilRead) {
+  Put(root + "/here.txt", "LINE\r\n");
+  TextFile missing, out, in;
+  Assign(missing, "NOFILE.TXT");
+  Reset(missing);
+  // While 2 is pending nothing happens: no file is created or read.
+  Assign(out, "MADE.TXT");
+  Rewrite(out);
+  WriteLn(out, "X");
+  Close(out);
+  Assign(in, "HERE.TXT");
+  Reset(in);
+  EXPECT_EQ(in.mode, 0);
+  EXPECT_EQ(Listing(root), std::vector<std::string>{"here.txt"});
+  // One read takes the code and clears it.
+  EXPECT_EQ(IOResult(), 2);
+  EXPECT_EQ(IOResult(), 0);
+  // Now the same operations work.
+  Reset(in);
+  std::string s;
+  ReadLn(in, s);
+  EXPECT_EQ(s, "LINE");
+  Close(in);
+  EXPECT_EQ(IOResult(), 0);
+
+  // A read while a code is pending leaves the text alone.
+  Reset(in);
+  Reset(missing);
+  s = "before";
+  ReadLn(in, s);
+  EXPECT_EQ(s, "before");
+  EXPECT_EQ(IOResult(), 2);
+  ReadLn(in, s);
+  EXPECT_EQ(s, "LINE");
+  Close(in);
+  EXPECT_EQ(IOResult(), 0);
+}
+
+TEST_F(TextFiles, RunTimeCodesOfMisuse) {
+  Put(root + "/here.txt", "LINE\r\n");
+  fs::create_directories(root + "/adir");
+  TextFile f, never;
+  std::string s;
+  struct Case {
+    const char* what;
+    std::function<void()> op;
+    int code;
+  };
+  const Case cases[] = {
+      {"reset unassigned", [&] { Reset(never); }, 102},
+      {"rewrite unassigned", [&] { Rewrite(never); }, 102},
+      {"append unassigned", [&] { Append(never); }, 102},
+      {"read unassigned", [&] { Read(never, s); }, 103},
+      {"close unassigned", [&] { Close(never); }, 103},
+      {"read closed", [&] { Assign(f, "HERE.TXT"); Read(f, s); }, 103},
+      {"eof closed", [&] { Assign(f, "HERE.TXT"); Eof(f); }, 103},
+      {"write closed", [&] { Assign(f, "HERE.TXT"); WriteLn(f, "x"); }, 103},
+      {"close closed", [&] { Assign(f, "HERE.TXT"); Close(f); }, 103},
+      {"write input", [&] { Assign(f, "HERE.TXT"); Reset(f); WriteLn(f, "x"); }, 105},
+      {"read output", [&] { Assign(f, "NEW.TXT"); Rewrite(f); ReadLn(f, s); }, 104},
+      {"eof output", [&] { Assign(f, "NEW.TXT"); Rewrite(f); Eof(f); }, 104},
+      {"reset missing", [&] { Assign(f, "NOPE.TXT"); Reset(f); }, 2},
+      {"reset missing dir", [&] { Assign(f, "NODIR\\X.TXT"); Reset(f); }, 3},
+      {"reset other drive", [&] { Assign(f, "Q:\\X.TXT"); Reset(f); }, 3},
+      {"reset directory", [&] { Assign(f, "ADIR"); Reset(f); }, 5},
+      {"rewrite directory", [&] { Assign(f, "ADIR"); Rewrite(f); }, 5},
+      {"rewrite into missing dir", [&] { Assign(f, "NODIR\\X.TXT"); Rewrite(f); }, 3},
+  };
+  for (const Case& c : cases) {
+    c.op();
+    EXPECT_EQ(IOResult(), c.code) << c.what;
+    Assign(f, "");  // closes whatever the case opened
+  }
+  EXPECT_EQ(Listing(root), (std::vector<std::string>{"adir", "here.txt"}));
+}
+
+TEST_F(TextFiles, UntypedExistenceTest) {
+  Put(root + "/there.zeb", "x");
+  fs::create_directories(root + "/adir");
+  struct Case {
+    const char* name;
+    int code;
+  };
+  const Case cases[] = {{"THERE.ZEB", 0}, {"there.zeb", 0}, {"D:\\THERE.ZEB", 0},
+                        {"GONE.ZEB", 2},  {"ADIR", 5},      {"NODIR\\THERE.ZEB", 3}};
+  for (const Case& c : cases) {
+    UntypedFile u;
+    Assign(u, c.name);
+    Reset(u);
+    int code = IOResult();
+    EXPECT_EQ(code, c.code) << c.name;
+    if (code == 0) {
+      Close(u);
+      EXPECT_EQ(IOResult(), 0) << c.name;
+      Close(u);
+      EXPECT_EQ(IOResult(), 103) << c.name;
+    }
+  }
+  EXPECT_EQ(Get(root + "/there.zeb"), "x");
+}
+
+bool ScreenShows(const std::string& text) {
+  for (int row = 1; row <= 25; ++row)
+    if (ScreenRow(row).find(text) != std::string::npos) return true;
+  return false;
+}
+
+TEST_F(TextFiles, ChecksOnStopTheProgramWithTheRunTimeError) {
+  UseHeadless();
+  InterceptProgramEnd();
+  Put(root + "/here.txt", "LINE\r\n");
+  struct Case {
+    std::function<void()> op;
+    int code;
+  };
+  TextFile f;
+  std::string s;
+  const Case cases[] = {
+      {[&] { Assign(f, "NOPE.TXT"); Reset(f); }, 2},
+      {[&] { Assign(f, "HERE.TXT"); Close(f); }, 103},
+      {[&] { Assign(f, "HERE.TXT"); Reset(f); WriteLn(f, "x"); }, 105},
+  };
+  for (const Case& c : cases) {
+    ClrScr();
+    IOChecks = true;
+    int ended = -1;
+    try {
+      c.op();
+    } catch (const ProgramEnded& e) {
+      ended = e.code;
+    }
+    IOChecks = false;
+    EXPECT_EQ(ended, c.code);
+    EXPECT_TRUE(ScreenShows("Runtime error " + std::to_string(c.code))) << ScreenRow(1);
+    EXPECT_FALSE(ScreenShows(" at ")) << ScreenRow(1);
+    EXPECT_EQ(IOResult(), 0);
+    Assign(f, "");
+  }
+  // A code left pending by an unchecked call stops the next checked one.
+  ClrScr();
+  Assign(f, "NOPE.TXT");
+  Reset(f);
+  Assign(f, "HERE.TXT");
+  IOChecks = true;
+  int ended = -1;
+  try {
+    Reset(f);
+  } catch (const ProgramEnded& e) {
+    ended = e.code;
+  }
+  IOChecks = false;
+  EXPECT_EQ(ended, 2);
+  EXPECT_TRUE(ScreenShows("Runtime error 2"));
+  // A checked call that succeeds goes on.
+  IOChecks = true;
+  Reset(f);
+  ReadLn(f, s);
+  Close(f);
+  IOChecks = false;
+  EXPECT_EQ(s, "LINE");
+  SetProgramEndHook({});
+}
+
+}  // namespace
