@@ -40,6 +40,7 @@ else
   exit 1
 fi
 
-export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update </dev/null
-"${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}" </dev/null
+# sudo resets the environment, so the front end is given on the command line.
+apt=(env DEBIAN_FRONTEND=noninteractive apt-get)
+"${as_root[@]}" "${apt[@]}" update </dev/null
+"${as_root[@]}" "${apt[@]}" install -y --no-install-recommends "${missing[@]}" </dev/null

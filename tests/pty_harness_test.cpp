@@ -300,7 +300,8 @@ TEST(PtyHarness, ModesCursorAndBytes) {
   ASSERT_TRUE(s.Start(Shell("printf '\\033[?1003h\\033[?1006h\\033[?25l'; read a; "
                             "printf '\\033[?1003l\\033[?25h'; read b")))
       << s.Error();
-  ASSERT_TRUE(s.WaitUntil([&] { return s.MouseSgr(); }));
+  ASSERT_TRUE(s.WaitForOutput("\x1b[?25l"));
+  EXPECT_TRUE(s.MouseSgr());
   EXPECT_TRUE(s.MouseAnyMotion());
   EXPECT_FALSE(s.CursorVisible());
   EXPECT_FALSE(s.DecMode(25));
@@ -336,6 +337,7 @@ TEST(PtyHarness, TermiosBeforeAndAfter) {
     ASSERT_TRUE(s.Start(Shell(c.script))) << s.Error();
     const std::string before = zebpty::TermiosString(s.InitialTermios());
     EXPECT_TRUE(s.InitialTermios().c_lflag & ICANON);
+    EXPECT_TRUE(s.InitialTermios().c_iflag & IUTF8);
     ASSERT_EQ(s.WaitExit(5000), 0);
     const std::string after = zebpty::TermiosString(s.CurrentTermios());
     EXPECT_EQ(before != after, c.changed) << c.script << "\n" << before << "\n" << after;

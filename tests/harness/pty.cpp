@@ -329,6 +329,10 @@ bool PtySession::Start(const PtyOptions& opts) {
   }
   fcntl(master_, F_SETFD, FD_CLOEXEC);
   fcntl(slave_, F_SETFD, FD_CLOEXEC);
+  if (!opts.initial_termios && tcgetattr(slave_, &tio) == 0) {
+    tio.c_iflag |= IUTF8;
+    tcsetattr(slave_, TCSANOW, &tio);
+  }
   tcgetattr(slave_, &initial_termios_);
 
   int errpipe[2];
@@ -809,6 +813,10 @@ bool PtySession::WaitForAttr(int row, int col, int attr, int timeout_ms) {
 
 bool PtySession::WaitForCursor(int row, int col, int timeout_ms) {
   return WaitUntil([&] { return Cursor() == CursorPos{row, col}; }, timeout_ms);
+}
+
+bool PtySession::WaitForOutput(std::string_view bytes, int timeout_ms) {
+  return WaitUntil([&] { return transcript_.find(bytes) != std::string::npos; }, timeout_ms);
 }
 
 bool PtySession::WaitQuiet(int quiet_ms, int timeout_ms) {

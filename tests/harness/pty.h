@@ -99,7 +99,8 @@ struct PtyOptions {
   bool inherit_env = true;
   int cols = 80, rows = 25;
   // Termios of the slave before the program starts; nullopt: the kernel's
-  // defaults for a new pty (cooked, echo, ISIG, ICRNL, OPOST|ONLCR).
+  // defaults for a new pty (cooked, echo, ISIG, ICRNL, OPOST|ONLCR) plus
+  // IUTF8, as a UTF-8 terminal emulator sets them.
   std::optional<termios> initial_termios;
 };
 
@@ -212,6 +213,8 @@ class PtySession {
   void HangUp();
 
   // ---- waiting (all bounded, all blocking in poll) -----------------------
+  // Once the program has ended (and its output is read), the waits for the
+  // screen answer at once: nothing will change it any more.
   // Reads output for ms, or until the child ends and output is drained.
   void Pause(int ms);
   // Processes whatever output is already there; never blocks.
@@ -225,6 +228,8 @@ class PtySession {
                    int timeout_ms = 5000);
   bool WaitForAttr(int row, int col, int attr, int timeout_ms = 5000);
   bool WaitForCursor(int row, int col, int timeout_ms = 5000);
+  // Waits until `bytes` appear in Output() (raw: escape sequences, bells).
+  bool WaitForOutput(std::string_view bytes, int timeout_ms = 5000);
   // True once no output came for quiet_ms; false if it kept coming until
   // timeout_ms.
   bool WaitQuiet(int quiet_ms = 200, int timeout_ms = 5000);
