@@ -378,8 +378,24 @@ std::string ShellCommand(const std::string& host_path, std::string_view rest) {
 namespace {
 
 volatile sig_atomic_t g_interrupted = 0;
+int g_wake[2] = {-1, -1};  // written by the SIGINT handler: wakes a waiting poll()
 
-void OnInterrupt(int) { g_interrupted = 1; }
+void OnInterrupt(int) {
+  g_interrupted = 1;
+  if (g_wake[1] >= 0) {
+    int saved = errno;
+    char c = 1;
+    ssize_t n = write(g_wake[1], &c, 1);
+    (void)n;
+    errno = saved;
+  }
+}
+
+void DrainWake() {
+  char buf[64];
+  while (g_wake[0] >= 0 && read(g_wake[0], buf, sizeof buf) > 0) {
+  }
+}
 
 struct Interpreter {
   std::string batch;
@@ -440,15 +456,22 @@ struct Interpreter {
 
   // Waits for one byte of fd 0 for at most ms (-1: without limit); -1 when
   // none came, -2 at the end of input.
+  // -3: interrupted by SIGINT (while waiting without limit).
   int NextByte(int ms) {
     for (;;) {
-      pollfd p{STDIN_FILENO, POLLIN, 0};
-      int r = poll(&p, 1, ms);
-      if (r < 0 && errno == EINTR) {
-        if (ms < 0 && g_interrupted) return -3;
+      if (ms < 0 && g_interrupted) return -3;
+      pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
+      int r = poll(p, g_wake[0] >= 0 ? 2 : 1, ms);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) return -1;
+      if (g_wake[0] >= 0 && (p[1].revents & POLLIN)) {
+        DrainWake();
+        if (ms < 0) continue;  // the flag is looked at above
+      }
+      if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+        if (r == 0 || ms >= 0) return -1;
         continue;
       }
-      if (r <= 0) return -1;
       unsigned char c;
       ssize_t n = read(STDIN_FILENO, &c, 1);
       if (n < 0 && errno == EINTR) continue;
@@ -525,8 +548,8 @@ struct Interpreter {
 
   // PAUSE; false when the user ends the batch at it.
   bool Pause() {
+    RawOn();  // before the text: a key typed on seeing it is a key, not a signal
     Out("Press any key to continue . . .");
-    RawOn();
     int k = ReadKey();
     bool go_on = true;
     if (k == 3) {
@@ -603,6 +626,7 @@ struct Interpreter {
     utf8 = LocaleIsUtf8();
     if (tty_in) have_start_modes = tcgetattr(STDIN_FILENO, &start_modes) == 0;
 
+    if (pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;
     struct sigaction sa {};
     sa.sa_handler = OnInterrupt;
     sigemptyset(&sa.sa_mask);

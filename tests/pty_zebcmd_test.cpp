@@ -1,0 +1,336 @@
+// zebcmd on real batch files in a pseudo-terminal: the batch file reread at
+// the saved offset, labels, echo, drives and directories, PAUSE, programs.
+// Drive D: is a temporary home directory; small shell scripts on PATH stand
+// for the programs and log what they saw.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/batchhead.h"
+#include "harness/pty.h"
+
+namespace fs = std::filesystem;
+using zebpty::PtyOptions;
+using zebpty::PtySession;
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const std::string& path, const std::string& bytes, int mode = 0644) {
+  std::ofstream(path, std::ios::binary) << bytes;
+  chmod(path.c_str(), mode);
+}
+
+// The rows of ScreenText() (trailing blanks are cut there).
+std::vector<std::string> Rows(const std::string& screen) {
+  std::vector<std::string> rows;
+  size_t at = 0;
+  for (;;) {
+    size_t nl = screen.find('\n', at);
+    rows.push_back(screen.substr(at, nl == std::string::npos ? std::string::npos : nl - at));
+    if (nl == std::string::npos) break;
+    at = nl + 1;
+  }
+  rows.resize(25);
+  return rows;
+}
+
+std::string CrLf(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\r\n";
+  return s;
+}
+
+class ZebcmdPty : public ::testing::Test {
+ protected:
+  std::string root, home, bin, logfile;
+
+  void SetUp() override {
+    char tmpl[] = "/tmp/zebcmd_pty_XXXXXX";
+    root = mkdtemp(tmpl);
+    home = root + "/home";
+    bin = root + "/bin";
+    logfile = root + "/log";
+    fs::create_directory(home);
+    fs::create_directory(bin);
+    // MARK logs its arguments; WHERE logs its working directory; ARGS logs
+    // each argument in brackets; SAY writes its arguments to stdout.
+    Script("MARK", "printf '%s\\n' \"$*\" >> '" + logfile + "'");
+    Script("WHERE", "pwd >> '" + logfile + "'");
+    Script("ARGS", "printf '[%s]\\n' \"$@\" >> '" + logfile + "'");
+    Script("SAY", "echo \"$@\"");
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  void Script(const std::string& name, const std::string& body) {
+    WriteAll(bin + "/" + name, "#!/bin/sh\n" + body + "\n", 0755);
+  }
+  std::string Batch(const std::string& name, const std::string& bytes) {
+    std::string p = home + "/" + name;
+    WriteAll(p, bytes);
+    return p;
+  }
+  std::string Log() { return ReadAll(logfile); }
+
+  bool Start(PtySession& s, const std::string& batch_path,
+             const std::string& drives = std::string()) {
+    PtyOptions o;
+    o.argv = {ZEB_BIN_DIR "/zebcmd", batch_path};
+    o.cwd = home;
+    const char* path = std::getenv("PATH");
+    o.env = {{"ZEB_DRIVES", drives.empty() ? "D=" + home : drives},
+             {"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}};
+    return s.Start(o);
+  }
+  // Runs a batch file that needs no keys to its end; returns the screen.
+  std::string RunToEnd(const std::string& batch_path, const std::string& drives = std::string()) {
+    PtySession s;
+    EXPECT_TRUE(Start(s, batch_path, drives)) << s.Error();
+    EXPECT_EQ(s.WaitExit(10000), 0) << s.ScreenText();
+    EXPECT_FALSE(s.SanitizerReported()) << s.Output();
+    return s.ScreenText();
+  }
+};
+
+// The launcher's way of working: the program started by line 11 rewrites the
+// file with the same eleven lines and appends a block; the block runs, its
+// "Goto Start" leads back to line 2, and a file with the head only ends.
+TEST_F(ZebcmdPty, ProgramRewritesTheFileAndTheAppendedLinesRunNext) {
+  std::string head;
+  BatchHeadText("D", "\\", head);
+  WriteAll(root + "/head", head);
+  fs::create_directory(home + "/WORK");
+  std::string lbat = Batch("L.BAT", head + "MARK never: the old tail\r\n");
+  // The stand-in launcher: head, then a block on its first two runs.
+  Script("zebpick",
+         "n=$(cat '" + root + "/count' 2>/dev/null || echo 0); n=$((n+1)); echo $n > '" + root +
+             "/count'\n"
+             "printf 'pick %s\\n' $n >> '" + logfile + "'\n"
+             "cp '" + root + "/head' '" + home + "/L.tmp'\n"
+             "if [ $n -eq 1 ]; then printf 'CD\\\\WORK      \\r\\nWHERE\\r\\nMARK run 1\\r\\nGoto Start\\r\\n' >> '" +
+             home + "/L.tmp'; fi\n"
+             "if [ $n -eq 2 ]; then printf 'MARK run 2\\r\\nGoto Start\\r\\n' >> '" + home +
+             "/L.tmp'; fi\n"
+             "mv '" + home + "/L.tmp' '" + home + "/L.BAT'");
+  PtySession s;
+  ASSERT_TRUE(Start(s, lbat)) << s.Error();
+  ASSERT_EQ(s.WaitExit(10000), 0) << s.ScreenText();
+  EXPECT_EQ(Log(), "pick 1\n" + home + "/WORK\nrun 1\npick 2\nrun 2\npick 3\n");
+  EXPECT_EQ(ReadAll(lbat), head);
+  // Line 1 is shown once with the prompt; the last Cls left the banner.
+  std::string screen = s.ScreenText();
+  EXPECT_EQ(s.Output().find("D:\\>Echo off"), s.Output().rfind("D:\\>Echo off"));
+  EXPECT_NE(s.Output().find("D:\\>Echo off"), std::string::npos) << s.Output();
+  EXPECT_EQ(s.RowText(0).substr(0, 21), "Zebrant - Version 2.2") << screen;
+  EXPECT_EQ(s.RowText(1).rfind("Written by", 0), 0u) << screen;
+  // The end resets the colours.
+  EXPECT_EQ(s.Output().substr(s.Output().size() - 4), "\x1b[0m");
+  EXPECT_FALSE(s.SanitizerReported()) << s.Output();
+}
+
+// GOTO back to a label loops; only the first 8 characters of a label count.
+// The counting program ends the loop by rewriting the line after it.
+TEST_F(ZebcmdPty, GotoLoopsBackToALabel) {
+  std::string bat = Batch("LOOP.BAT", CrLf({"@echo off", ":LongLabelX", "MARK tick", "COUNT",
+                                           "goto LONGLABEy", "MARK after"}));
+  Script("COUNT", "n=$(cat '" + root + "/count' 2>/dev/null || echo 0); n=$((n+1)); echo $n > '" +
+                      root + "/count'\nif [ $n -ge 3 ]; then sed -i 's/^goto LONGLABEy/REM done!!!!!/' '" +
+                      bat + "'; fi");
+  RunToEnd(bat);
+  EXPECT_EQ(Log(), "tick\ntick\ntick\nafter\n");
+}
+
+TEST_F(ZebcmdPty, MissingLabelEndsTheBatch) {
+  std::string bat = Batch("T.BAT", CrLf({"@echo off", "MARK before", "GOTO nowhere", "MARK after"}));
+  std::string screen = RunToEnd(bat);
+  EXPECT_EQ(Log(), "before\n");
+  EXPECT_NE(screen.find("Label not found"), std::string::npos) << screen;
+}
+
+TEST_F(ZebcmdPty, EchoForms) {
+  std::string bat = Batch("E.BAT", CrLf({"ECHO hello", "ECHO", "echo.", "ECHO/x", "@echo off", "ECHO",
+                                        "ECHO  two", "echo on", "@ECHO quiet line", ":label",
+                                        "  REM nothing", "@echo off", "echo done"}));
+  PtySession s;
+  ASSERT_TRUE(Start(s, bat)) << s.Error();
+  ASSERT_EQ(s.WaitExit(10000), 0) << s.ScreenText();
+  const char* rows[] = {"D:\\>ECHO hello", "hello", "D:\\>ECHO", "ECHO is on", "D:\\>echo.", "",
+                        "D:\\>ECHO/x", "x", "ECHO is off", " two", "quiet line", "D:\\>REM nothing",
+                        "done", ""};
+  std::vector<std::string> got = Rows(s.ScreenText());
+  for (int r = 0; r < int(std::size(rows)); ++r)
+    EXPECT_EQ(got[r], rows[r]) << "row " << r << "\n" << s.ScreenText();
+}
+
+// "X:" makes a drive current; "CD X:\Y" changes only that drive's directory.
+TEST_F(ZebcmdPty, DrivesAndOtherDrivesDirectories) {
+  std::string other = root + "/other";
+  fs::create_directories(home + "/SUB");
+  fs::create_directories(other + "/DEEP");
+  std::string bat = Batch("T.BAT", CrLf({"@echo off", "E:", "CD D:\\SUB", "CD", "WHERE", "CD D:", "D:",
+                                        "CD", "WHERE", "Q:", "CD Q:\\X", "CD Q:", "cd e:\\deep", "e:",
+                                        "WHERE"}));
+  std::string screen = RunToEnd(bat, "D=" + home + ";E=" + other);
+  EXPECT_EQ(Log(), other + "\n" + home + "/SUB\n" + other + "/DEEP\n");
+  const char* rows[] = {"E:\\", "D:\\SUB", "D:\\SUB", "Invalid drive specification",
+                        "Invalid drive specification", "Invalid drive specification"};
+  std::vector<std::string> got = Rows(screen);
+  for (int r = 0; r < int(std::size(rows)); ++r)
+    EXPECT_EQ(got[r], rows[r]) << "row " << r << "\n" << screen;
+}
+
+// CD forms; the programs run in the directory CD set. A path holding shell
+// characters is only a path: nothing in it is ever run.
+TEST_F(ZebcmdPty, CdFormsAndTheProgramsWorkingDirectory) {
+  const std::string odd = "x;y$(touch pwned)";
+  const std::string quoted = "q'uo\"te";
+  fs::create_directories(home + "/GAMES/CHESS");
+  fs::create_directories(home + "/" + odd);
+  fs::create_directories(home + "/" + quoted);
+  std::string bat = Batch("T.BAT", CrLf({"@echo off", "CD\\GAMES\\CHESS      ", "WHERE", "CD..", "WHERE",
+                                        "cd \\GAMES", "WHERE", "CD   \\   ", "CD GAMES\\CHESS", "WHERE",
+                                        "CD \\NOSUCH", "CD \\NO;SUCH$(touch pwned2)`touch pwned3`", "CD",
+                                        "CD \\", "CD " + odd, "WHERE", "CD\\", "CD " + quoted, "WHERE",
+                                        "CD"}));
+  std::string screen = RunToEnd(bat);
+  EXPECT_EQ(Log(), home + "/GAMES/CHESS\n" + home + "/GAMES\n" + home + "/GAMES\n" + home +
+                       "/GAMES/CHESS\n" + home + "/" + odd + "\n" + home + "/" + quoted + "\n");
+  std::vector<std::string> rows = Rows(screen);
+  EXPECT_EQ(rows[0], "Invalid directory") << screen;
+  EXPECT_EQ(rows[1], "Invalid directory") << screen;
+  EXPECT_EQ(rows[2], "D:\\GAMES\\CHESS") << screen;
+  EXPECT_EQ(rows[3].substr(0, 4), "D:\\Q") << screen;  // the quoted name's DOS form
+  EXPECT_EQ(rows[4], "") << screen;
+  for (const char* f : {"pwned", "pwned2", "pwned3"}) {
+    EXPECT_FALSE(fs::exists(home + "/" + f)) << f;
+    EXPECT_FALSE(fs::exists(home + "/" + odd + "/" + f)) << f;
+    EXPECT_FALSE(fs::exists(root + "/" + f)) << f;
+  }
+}
+
+// PAUSE takes exactly one key: an arrow key's escape sequence is one key, so
+// nothing is left over for the second PAUSE.
+TEST_F(ZebcmdPty, PauseTakesOneKey) {
+  std::string bat = Batch("P.BAT", CrLf({"@echo off", "PAUSE", "MARK one", "PAUSE", "MARK two"}));
+  PtySession s;
+  ASSERT_TRUE(Start(s, bat)) << s.Error();
+  ASSERT_TRUE(s.WaitForText("Press any key to continue . . .")) << s.ScreenText();
+  s.Pause(200);
+  EXPECT_EQ(Log(), "");  // it waits
+  s.Send(zebpty::key::Up);
+  ASSERT_TRUE(s.WaitUntil([&] { return Log() == "one\n"; })) << Log();
+  ASSERT_TRUE(s.WaitForRowText(1, "Press any key to continue . . .")) << s.ScreenText();
+  s.Pause(300);
+  EXPECT_EQ(Log(), "one\n") << "the rest of the sequence was taken as a key";
+  EXPECT_TRUE(s.Running());
+  s.Send("x");
+  ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
+  EXPECT_EQ(Log(), "one\ntwo\n");
+}
+
+// Ctrl+C at PAUSE asks; N goes on with the next line, Y ends the batch.
+TEST_F(ZebcmdPty, CtrlCAtPauseAsksToTerminate) {
+  std::string bat = Batch("P.BAT", CrLf({"@echo off", "PAUSE", "MARK one", "PAUSE", "MARK two"}));
+  PtySession s;
+  ASSERT_TRUE(Start(s, bat)) << s.Error();
+  ASSERT_TRUE(s.WaitForText("Press any key to continue . . .")) << s.ScreenText();
+  s.Send("\x03");
+  ASSERT_TRUE(s.WaitForText("Terminate batch job (Y/N)?")) << s.ScreenText();
+  s.Send("q");  // neither Y nor N: still asking
+  s.Pause(200);
+  EXPECT_EQ(Log(), "");
+  s.Send("n");
+  ASSERT_TRUE(s.WaitUntil([&] { return Log() == "one\n"; })) << Log() << s.ScreenText();
+  ASSERT_TRUE(s.WaitForRowText(2, "Press any key to continue . . .")) << s.ScreenText();
+  s.Send("\x03");
+  ASSERT_TRUE(s.WaitForRowText(3, "Terminate batch job (Y/N)?")) << s.ScreenText();
+  s.Send("Y");
+  ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
+  EXPECT_EQ(Log(), "one\n");
+  // The terminal is back in its normal modes.
+  EXPECT_EQ(zebpty::TermiosString(s.CurrentTermios()), zebpty::TermiosString(s.InitialTermios()));
+}
+
+// Ctrl+C while a program runs ends the program, not the interpreter.
+TEST_F(ZebcmdPty, CtrlCWhileAProgramRunsEndsOnlyTheProgram) {
+  Script("SLOW", "echo started >> '" + logfile + "'\nexec sleep 20");
+  std::string bat = Batch("T.BAT", CrLf({"@echo off", "SLOW", "MARK after"}));
+  PtySession s;
+  ASSERT_TRUE(Start(s, bat)) << s.Error();
+  ASSERT_TRUE(s.WaitUntil([&] { return Log() == "started\n"; })) << s.ScreenText();
+  s.Send("\x03");
+  ASSERT_EQ(s.WaitExit(5000), 0) << s.ScreenText();
+  EXPECT_EQ(Log(), "started\nafter\n");
+}
+
+TEST_F(ZebcmdPty, BatchFileDeletedWhileAProgramRuns) {
+  std::string bat = Batch("T.BAT", CrLf({"@echo off", "DELME", "MARK after"}));
+  Script("DELME", "rm '" + bat + "'");
+  std::string screen = RunToEnd(bat);
+  EXPECT_EQ(Log(), "");
+  EXPECT_EQ(Rows(screen)[0], "Batch file missing") << screen;
+}
+
+// The rest of the line goes to /bin/sh as written: pipes, redirection and
+// quoting work; the output file lands in the current directory.
+TEST_F(ZebcmdPty, PipesRedirectionAndQuotesRunAsWritten) {
+  fs::create_directory(home + "/OUT");
+  std::string bat = Batch("T.BAT", CrLf({"@echo off", "CD \\OUT", "ARGS \"a  b\" 'c d' plain",
+                                        "SAY hello world | tr a-z A-Z > piped.txt", "say|wc -l>count.txt"}));
+  RunToEnd(bat);
+  EXPECT_EQ(Log(), "[a  b]\n[c d]\n[plain]\n");
+  EXPECT_EQ(ReadAll(home + "/OUT/piped.txt"), "HELLO WORLD\n");
+  EXPECT_EQ(ReadAll(home + "/OUT/count.txt").find('1') != std::string::npos, true);
+}
+
+// Unknown programs, and first words that are no DOS name at all.
+TEST_F(ZebcmdPty, BadCommandOrFileName) {
+  WriteAll(home + "/notexec", "#!/bin/sh\necho ran > '" + root + "/ran'\n", 0644);
+  std::string bat = Batch("T.BAT", CrLf({"@echo off", "NOSUCHPROG arg", "/bin/echo hi", "\"MARK\" x",
+                                        "NOTEXEC", "MARK last"}));
+  std::string screen = RunToEnd(bat);
+  std::vector<std::string> rows = Rows(screen);
+  for (int r = 0; r < 4; ++r) EXPECT_EQ(rows[r], "Bad command or file name") << screen;
+  EXPECT_EQ(rows[4], "") << screen;
+  EXPECT_EQ(Log(), "last\n");
+  EXPECT_FALSE(fs::exists(root + "/ran"));
+}
+
+// A batch file named on a line replaces the running one (from its start);
+// lower-case host names and the host's own program names are found.
+TEST_F(ZebcmdPty, BatchFileChainsAndHostNamesAreFound) {
+  Batch("second.bat", CrLf({"MARK second", "zebprog"}));
+  Script("zebprog", "echo zebprog >> '" + logfile + "'");
+  std::string bat = Batch("T.BAT", CrLf({"@echo off", "MARK first", "SECOND", "MARK never"}));
+  RunToEnd(bat);
+  EXPECT_EQ(Log(), "first\nsecond\nzebprog\n");
+}
+
+// CLS clears in the colours in force (no reset before it).
+TEST_F(ZebcmdPty, ClsKeepsTheCurrentColours) {
+  Script("BLUE", "printf '\\033[44;37m'");
+  std::string bat = Batch("T.BAT", CrLf({"@echo off", "ECHO first", "BLUE", "CLS", "ECHO after"}));
+  PtySession s;
+  ASSERT_TRUE(Start(s, bat)) << s.Error();
+  ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
+  EXPECT_EQ(Rows(s.ScreenText())[0], "after") << s.ScreenText();
+  EXPECT_EQ(s.CellAt(10, 40).PcBg(), 1);  // blue, PC colour 1
+  EXPECT_EQ(s.CellAt(24, 79).PcBg(), 1);
+  const std::string& out = s.Output();
+  size_t cls = out.find("\x1b[H\x1b[2J");
+  ASSERT_NE(cls, std::string::npos);
+  EXPECT_EQ(out.find("\x1b[0m"), out.size() - 4) << "only the end resets the colours";
+}
+
+}  // namespace
