@@ -186,6 +186,10 @@ TEST(PtyHarness, StartFailures) {
   PtySession c;
   EXPECT_FALSE(c.Start({"/bin/true"}, "/nonexistent/dir"));
   EXPECT_NE(c.Error().find("chdir"), std::string::npos) << c.Error();
+  // The same session starts after a failed start.
+  ASSERT_TRUE(c.Start({"/bin/sh", "-c", "printf again; exit 4"})) << c.Error();
+  EXPECT_EQ(c.WaitExit(5000), 4);
+  EXPECT_EQ(c.TextAt(0, 0, 5), "again");
 }
 
 TEST(PtyHarness, EnvironmentAndDirectory) {

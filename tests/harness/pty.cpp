@@ -230,14 +230,34 @@ PtySession::~PtySession() {
 }
 
 bool PtySession::Start(const PtyOptions& opts) {
-  if (pid_ > 0) {
-    error_ = "already started";
+  if (pid_ > 0 && !reaped_) {
+    error_ = "already running";
     return false;
   }
   if (opts.argv.empty()) {
     error_ = "no program given";
     return false;
   }
+  // A session may be started again after a failed start.
+  if (vt_) vterm_free(vt_);
+  for (int* fd : {&master_, &slave_, &pidfd_})
+    if (*fd >= 0) {
+      close(*fd);
+      *fd = -1;
+    }
+  pid_ = -1;
+  reaped_ = false;
+  wait_status_ = 0;
+  error_.clear();
+  cursor_visible_ = true;
+  bells_ = 0;
+  bytes_ = reads_ = 0;
+  transcript_.clear();
+  replies_.clear();
+  warned_sanitizer_ = false;
+  scan_state_ = 0;
+  modes_.clear();
+  modes_ever_.clear();
   rows_ = opts.rows;
   cols_ = opts.cols;
 

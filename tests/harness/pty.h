@@ -142,7 +142,8 @@ class PtySession {
   PtySession& operator=(const PtySession&) = delete;
 
   // Starts the program; false (with Error()) when the pty could not be made or
-  // the program could not be executed.
+  // the program could not be executed. A session whose program has ended (or
+  // failed to start) may be started again: a fresh screen and counters.
   bool Start(const PtyOptions& opts);
   bool Start(std::vector<std::string> argv, std::string cwd = {}, EnvList env = {});
   const std::string& Error() const { return error_; }
