@@ -67,8 +67,6 @@ bool StartsWith(const char* s, const char* prefix) {
   return std::strncmp(s, prefix, std::strlen(prefix)) == 0;
 }
 
-bool IsBlank(uint8_t ch) { return ch == 0x00 || ch == 0x20; }
-
 }  // namespace
 
 ColorMode DetectColorMode(const char* term, const char* colorterm, const char* no_color) {
@@ -161,6 +159,7 @@ ScreenWriter::ScreenWriter(ColorMode mode, bool utf8) : mode_(mode), utf8_(utf8)
     if (glyphs_[a].empty()) glyphs_[a] = " ";
   }
   glyphs_[0] = " ";
+  for (int c = 0; c < 256; ++c) blank_[c] = glyphs_[c] == " ";
 }
 
 void ScreenWriter::Invalidate() {
@@ -178,7 +177,7 @@ ScreenWriter::Shown ScreenWriter::Want(const uint8_t* vram, int i) const {
   Shown s;
   s.ch = vram[i * 2];
   s.style = canon_[vram[i * 2 + 1]];
-  if (IsBlank(s.ch) || styles_[s.style].hidden) s.ch = 0x20;
+  if (blank_[s.ch] || styles_[s.style].hidden) s.ch = 0x20;
   return s;
 }
 

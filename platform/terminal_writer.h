@@ -92,6 +92,7 @@ class ScreenWriter {
   std::array<CellStyle, 256> styles_;
   std::array<uint8_t, 256> canon_;
   std::array<std::string, 256> glyphs_;
+  std::array<bool, 256> blank_;  // shown as a space: compared as 20h
   std::array<Shown, kScreenCols * kScreenRows> shown_;
   bool valid_ = false;       // shown_ is what the terminal shows
   int cur_col_ = -1, cur_row_ = -1;  // -1: unknown

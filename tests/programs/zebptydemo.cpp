@@ -1,0 +1,105 @@
+// zebptydemo: a test program for the terminal backend. It draws known
+// screens (demo_pattern.h) and changes them on keys, so that the tests can
+// compare what the terminal shows with the cell buffer.
+//
+//   zebptydemo pattern   the full pattern; keys: n next change, h hide the
+//                        cursor, b a tone, q end (exit 0), a abort
+//   zebptydemo info      the BIOS video mode, the adapter and the mouse
+//                        driver's presence as text; q ends
+//   zebptydemo jobctl    runs "pattern" as a job of its own process group
+//                        in the foreground of the terminal (as a shell with
+//                        job control does), waits for it, exits as it did
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/crt.h"
+#include "platform/program.h"
+#include "platform/video.h"
+#include "programs/demo_pattern.h"
+
+namespace {
+
+int Pattern() {
+  StartConsole();
+  demo::FillPattern(VideoRam);
+  HardwareCursor.x = demo::kCursorX;
+  HardwareCursor.y = demo::kCursorY;
+  int step = 0;
+  for (;;) {
+    uint8_t c = ReadKey();
+    switch (c) {
+      case 'n':
+        demo::ApplyChange(VideoRam, step++);
+        break;
+      case 'h':
+        HardwareCursor.start = 0x20;
+        break;
+      case 'b':
+        Sound(440);
+        Delay(50);
+        NoSound();
+        break;
+      case 'a':
+        std::abort();
+      case 'q':
+        TextAttr = demo::kEndAttr;
+        HardwareCursor.x = demo::kEndX;
+        HardwareCursor.y = demo::kEndY;
+        ProgramEnd(0);
+      default:
+        break;
+    }
+  }
+}
+
+int Info() {
+  StartConsole();
+  Registers r;
+  r.ax = 0x1C00;  // video state buffer size: answered by a VGA only
+  Intr10(r);
+  std::string s = "mode " + std::to_string(BiosVideoMode()) + " vga " +
+                  std::string(r.al() == 0x1C ? "yes" : "no") + " mouse " +
+                  std::string(MouseVectorOffset() != 0 ? "yes" : "no");
+  GotoXY(1, 1);
+  Write(s);
+  while (ReadKey() != 'q') {
+  }
+  ProgramEnd(0);
+}
+
+int JobControl(const char* self) {
+  pid_t child = fork();
+  if (child < 0) return 1;
+  if (child == 0) {
+    setpgid(0, 0);
+    sigset_t block, old;
+    sigemptyset(&block);
+    sigaddset(&block, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &block, &old);
+    tcsetpgrp(0, getpid());
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    execl(self, self, "pattern", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  setpgid(child, child);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* mode = argc > 1 ? argv[1] : "pattern";
+  if (std::strcmp(mode, "info") == 0) return Info();
+  if (std::strcmp(mode, "jobctl") == 0) return JobControl(argv[0]);
+  return Pattern();
+}
