@@ -47,6 +47,7 @@ void RemoveLiveTemps() {
 void TrackTemp(const std::string& path) {
   static bool registered = false;
   if (!registered) {
+    LiveTemps();  // made before the handler is registered, so it outlives it
     std::atexit(RemoveLiveTemps);
     registered = true;
   }
@@ -232,6 +233,17 @@ std::string DirOf(const std::string& path) {
 
 }  // namespace
 
+// An open file is closed (and a written one committed) before it is opened
+// again; false when that Close failed.
+static bool CloseOpen(TextFile& f) {
+  if (f.mode == 0) {
+    Discard(f);
+    return true;
+  }
+  Close(f);
+  return InOutRes == 0;
+}
+
 int IOResult() {
   int r = InOutRes;
   InOutRes = 0;
@@ -253,7 +265,7 @@ void Assign(TextFile& f, std::string_view name) {
 void Reset(TextFile& f) {
   if (Blocked()) return;
   if (!f.assigned) return Fail(102);
-  Discard(f);
+  if (!CloseOpen(f)) return;
   std::string host;
   int code = HostPathOf(f.name, host);
   if (code) return Fail(code);
@@ -269,7 +281,7 @@ void Reset(TextFile& f) {
 void Rewrite(TextFile& f) {
   if (Blocked()) return;
   if (!f.assigned) return Fail(102);
-  Discard(f);
+  if (!CloseOpen(f)) return;
   std::string host;
   int code = HostPathOf(f.name, host);
   if (code) return Fail(code);
@@ -302,7 +314,7 @@ void Rewrite(TextFile& f) {
 void Append(TextFile& f) {
   if (Blocked()) return;
   if (!f.assigned) return Fail(102);
-  Discard(f);
+  if (!CloseOpen(f)) return;
   std::string host;
   int code = HostPathOf(f.name, host);
   if (code) return Fail(code);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -174,6 +175,17 @@ TEST_F(TextFiles, WritesCrLfAndAppends) {
   ASSERT_EQ(IOResult(), 0);
   EXPECT_EQ(Get(root + "/z.txt"), "OLD\r\nNEW\r\n");
 
+  // Opening a written file again closes it first: what was written counts.
+  Assign(f, "AGAIN.TXT");
+  Rewrite(f);
+  WriteLn(f, "FIRST");
+  Reset(f);
+  std::string line;
+  ReadLn(f, line);
+  EXPECT_EQ(line, "FIRST");
+  Close(f);
+  EXPECT_EQ(IOResult(), 0);
+
   // Appending needs the file to be there.
   Assign(f, "NONE.TXT");
   Append(f);
@@ -203,6 +215,25 @@ TEST_F(TextFiles, ReplacingKeepsTheOldFileUntilClose) {
   struct stat st;
   ASSERT_EQ(stat((root + "/menu.zeb").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(TextFiles, EndingWithoutCloseLeavesTheOldFileAndNoTemporary) {
+  Put(root + "/keep.txt", "OLD\r\n");
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    TextFile f;
+    Assign(f, "KEEP.TXT");
+    Rewrite(f);
+    WriteLn(f, std::string(9000, 'n'));
+    std::exit(IOResult() == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Get(root + "/keep.txt"), "OLD\r\n");
+  EXPECT_EQ(Listing(root), std::vector<std::string>{"keep.txt"});
 }
 
 TEST_F(TextFiles, ReadOnlyTargetIsRefusedAndLeftAlone) {
