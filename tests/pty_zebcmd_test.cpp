@@ -124,7 +124,7 @@ TEST_F(ZebcmdPty, ProgramRewritesTheFileAndTheAppendedLinesRunNext) {
              "/L.tmp'; fi\n"
              "mv '" + home + "/L.tmp' '" + home + "/L.BAT'");
   PtySession s;
-  ASSERT_TRUE(Start(s, lbat)) << s.Error();
+  ASSERT_TRUE(Start(s, "L.BAT")) << s.Error();  // relative: still found after the CD lines
   ASSERT_EQ(s.WaitExit(10000), 0) << s.ScreenText();
   EXPECT_EQ(Log(), "pick 1\n" + home + "/WORK\nrun 1\npick 2\nrun 2\npick 3\n");
   EXPECT_EQ(ReadAll(lbat), head);
@@ -161,13 +161,13 @@ TEST_F(ZebcmdPty, MissingLabelEndsTheBatch) {
 TEST_F(ZebcmdPty, EchoForms) {
   std::string bat = Batch("E.BAT", CrLf({"ECHO hello", "ECHO", "echo.", "ECHO/x", "@echo off", "ECHO",
                                         "ECHO  two", "echo on", "@ECHO quiet line", ":label",
-                                        "  REM nothing", "@echo off", "echo done"}));
+                                        "  REM nothing", "@echo off", "echo done", "ECHO \xC9\xCD\xBB box \x01"}));
   PtySession s;
   ASSERT_TRUE(Start(s, bat)) << s.Error();
   ASSERT_EQ(s.WaitExit(10000), 0) << s.ScreenText();
   const char* rows[] = {"D:\\>ECHO hello", "hello", "D:\\>ECHO", "ECHO is on", "D:\\>echo.", "",
                         "D:\\>ECHO/x", "x", "ECHO is off", " two", "quiet line", "D:\\>REM nothing",
-                        "done", ""};
+                        "done", "\u2554\u2550\u2557 box \u263A", ""};
   std::vector<std::string> got = Rows(s.ScreenText());
   for (int r = 0; r < int(std::size(rows)); ++r)
     EXPECT_EQ(got[r], rows[r]) << "row " << r << "\n" << s.ScreenText();
@@ -333,4 +333,39 @@ TEST_F(ZebcmdPty, ClsKeepsTheCurrentColours) {
   EXPECT_EQ(out.find("\x1b[0m"), out.size() - 4) << "only the end resets the colours";
 }
 
+TEST_F(ZebcmdPty, CtrlZEndsTheBatch) {
+  std::string bat = Batch("T.BAT", "@echo off\r\nMARK a\r\nMARK b\x1aMARK c\r\nMARK d\r\n");
+  RunToEnd(bat);
+  EXPECT_EQ(Log(), "a\nb\n");
+}
+
+// A program that leaves the terminal in raw mode: the next lines find it as
+// the batch found it.
+TEST_F(ZebcmdPty, AProgramLeavingTheTerminalRawIsUndone) {
+  Script("RAWER", "stty raw -echo");
+  std::string bat = Batch("T.BAT", CrLf({"@echo off", "RAWER", "ECHO one", "ECHO two"}));
+  PtySession s;
+  ASSERT_TRUE(Start(s, bat)) << s.Error();
+  ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
+  std::vector<std::string> rows = Rows(s.ScreenText());
+  EXPECT_EQ(rows[0], "one");
+  EXPECT_EQ(rows[1], "two");  // a line end that returns to column 1
+  EXPECT_EQ(zebpty::TermiosString(s.CurrentTermios()), zebpty::TermiosString(s.InitialTermios()));
+}
+
+// Without a terminal PAUSE reads one byte of stdin; the end of input counts
+// as a key. The output is plain text.
+TEST_F(ZebcmdPty, PauseWithoutATerminalReadsOneByte) {
+  std::string bat = Batch("P.BAT", CrLf({"@echo off", "PAUSE", "MARK one", "PAUSE", "MARK two", "PAUSE",
+                                        "MARK three"}));
+  std::string out = root + "/out.txt";
+  const char* path = std::getenv("PATH");
+  std::string cmd = "cd '" + home + "' && printf 'xy' | env ZEB_DRIVES='D=" + home + "' PATH='" + bin +
+                    ":" + (path ? path : "/usr/bin:/bin") + "' " + ZEB_BIN_DIR "/zebcmd P.BAT > '" + out +
+                    "' 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_EQ(Log(), "one\ntwo\nthree\n");
+  const std::string press = "Press any key to continue . . .\n";
+  EXPECT_EQ(ReadAll(out), press + press + press);
+}
 }  // namespace
