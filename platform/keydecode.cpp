@@ -253,6 +253,9 @@ Seq Scan(std::string_view s) {
   q.final = static_cast<char>(c);
   q.len = i + 1;
   q.status = Seq::Complete;
+  // As long as one that arrives in pieces is cut off (Overlong above):
+  // garbage, whatever its final byte says.
+  if (i > kMaxSequence) q.odd = true;
   if (!csi || q.prefix || q.nparams || q.inter) return q;
   // Sequences that take bytes after their final byte.
   if (q.final == 'M') {  // X10 mouse report: button, column, row

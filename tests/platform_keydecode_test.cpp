@@ -187,6 +187,8 @@ const std::vector<Case> kCases = {
     {E "[1;5" "\x01", {C(1)}},   // interrupted by a control character
     {E "[" "\x01", {X(0x1A), C(1)}},
     {E "[" + std::string(100, '1') + "Ax", {C('x')}},  // overlong
+    {E "[" + std::string(100, '0') + "1;5A" "y", {C('y')}},
+    {E "[<0;" + std::string(60, '0') + "1;1M", {}},
     // ---- the numeric keypad in application mode
     {E "OM", {C(13)}}, {E "Op", {C('0')}}, {E "Oy", {C('9')}}, {E "Ok", {C('+')}},
 };
