@@ -107,7 +107,7 @@ TEST_F(DosTree, HostNamesGetDosNames) {
       {"archive.tar.gz", "ARCHIV~1.GZ"},   {"a.b.c", "AB~1.C"},
       {"page.html", "PAGE~1.HTM"},         {"verylongname", "VERYLO~1"},
       {"trailing.", "TRAILI~1"},           {"plus+sign.txt", "PLUSSI~1.TXT"},
-      {"12345678.123", "12345678.123"},     {"123456789.12", "123456~1.12"},
+      {"caf\xc3\xa9.txt", "CAF~1.TXT"},     {"12345678.123", "12345678.123"},     {"123456789.12", "123456~1.12"},
   };
   for (const Case& c : cases) Touch(d_root + "/" + c.host);
   Touch(d_root + "/.hidden");
