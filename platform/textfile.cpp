@@ -407,6 +407,8 @@ void WriteLn(TextFile& f, std::string_view s) {
   Write(f, line);
 }
 
+// True also while a code is pending or the file is not open for reading, so
+// that a reading loop ends.
 bool Eof(TextFile& f) {
   if (Blocked()) return true;
   if (!ReadyForInput(f)) return true;
