@@ -69,6 +69,11 @@ void WriteAllRaw(const char* p, size_t n) {
     ssize_t w = ::write(kOutFd, p, n);
     if (w < 0) {
       if (errno == EINTR) continue;
+      if (errno == EAGAIN) {  // someone made the terminal non-blocking
+        pollfd p{kOutFd, POLLOUT, 0};
+        poll(&p, 1, -1);
+        continue;
+      }
       return;  // the terminal is gone; nothing more to do
     }
     p += w;
@@ -125,6 +130,14 @@ void OnStopSignal(int) {
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(SIGTSTP);  // stops here; SIGCONT's handler brings the modes back
   sigaction(SIGTSTP, &mine, nullptr);
+  // In an orphaned process group the stop is discarded and no SIGCONT
+  // comes: take the terminal back here as well (twice does no harm).
+  if (g.active) {
+    tcsetattr(kInFd, TCSADRAIN, &g.raw);
+    WriteAllRaw(g.resume, g.resume_len);
+  }
+  g.cont = 1;
+  PokePipe();
   errno = saved_errno;
 }
 
@@ -380,8 +393,10 @@ bool TerminalBackend::Pump(int timeout_ms) {
       int esc = left > 0 ? static_cast<int>(left) : 0;
       if (wait < 0 || esc < wait) wait = esc;
     }
-    pollfd fds[2] = {{kInFd, POLLIN, 0}, {g.pipe_r, POLLIN, 0}};
-    int n = poll(fds, g.pipe_r >= 0 ? 2 : 1, wait);
+    // While the terminal is too small the screen is not shown, so typed keys
+    // wait in the terminal's buffer until it is large enough again.
+    pollfd fds[2] = {{small_ ? -1 : kInFd, POLLIN, 0}, {g.pipe_r, POLLIN, 0}};
+    int n = poll(fds, 2, wait);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -391,7 +406,7 @@ bool TerminalBackend::Pump(int timeout_ms) {
       if (timeout_ms >= 0 && NowMs() - start >= timeout_ms) return false;
       continue;
     }
-    if (g.pipe_r >= 0 && (fds[1].revents & POLLIN)) {
+    if (fds[1].revents & POLLIN) {
       char buf[64];
       while (::read(g.pipe_r, buf, sizeof buf) > 0) {
       }

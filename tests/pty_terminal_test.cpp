@@ -363,6 +363,26 @@ TEST(TerminalStop, StopRestoresTheTerminalAndContinueRepaints) {
   ExpectTerminalRestored(s);
 }
 
+TEST(TerminalStop, AStopThatCannotHappenLeavesTheProgramUsable) {
+  // The harness's program leads its own session: its process group is
+  // orphaned, so the kernel discards the stop. The program must take the
+  // terminal back at once.
+  PtySession s;
+  ASSERT_TRUE(StartDemo(s)) << s.Error();
+  auto want = PatternBuffer();
+  std::string why;
+  ASSERT_TRUE(WaitForScreen(s, want.data(), kTrueColour, why)) << why;
+  s.ClearOutput();
+  ASSERT_EQ(kill(s.Pid(), SIGTSTP), 0);
+  EXPECT_TRUE(s.WaitUntil([&] { return s.Output().find("\x1b[2J") != std::string::npos; }));
+  EXPECT_TRUE(WaitForScreen(s, want.data(), kTrueColour, why)) << why;
+  EXPECT_TRUE(RawMode(s.CurrentTermios()));
+  EXPECT_TRUE(s.DecMode(1003));
+  ASSERT_TRUE(s.Send("n"));
+  demo::ApplyChange(want.data(), 0);
+  EXPECT_TRUE(WaitForScreen(s, want.data(), kTrueColour, why)) << why;
+}
+
 // ---- input and time -----------------------------------------------------------
 
 long CpuTicks(pid_t pid) {
