@@ -5,6 +5,27 @@
 // line at a byte offset, telling the kinds of lines apart, finding a label,
 // looking a program up, building the shell command); RunBatch() is the whole
 // interpreter on the process's terminal.
+//
+// Behaviour worth knowing:
+// - The internal commands are ECHO, GOTO, CLS, "X:", CD/CHDIR, PAUSE and REM.
+//   They never pass through a shell: their arguments are only text and paths,
+//   and they take no redirection ("ECHO a > f" shows "a > f").
+// - Lines are taken as written: no %1 or %NAME% substitution.
+// - A program line: the first word ends at a blank, tab, "|", "<" or ">". It
+//   must be a DOS name, optionally with a DOS path ("C:\TOOLS\X", "..\X"),
+//   which is then looked up only in that directory. A word holding "/",
+//   quotes, wildcards or "+ = ; , [ ]" names no program: "Bad command or file
+//   name", and nothing is looked up or run. Only absolute PATH entries are
+//   searched. The program's exit code is not kept.
+// - Ctrl+C: at PAUSE (and typed while zebcmd itself runs, asked before the
+//   next line) it asks "Terminate batch job (Y/N)?"; the end of input
+//   answers Y. While a program runs, zebcmd ignores SIGINT and SIGQUIT; the
+//   program gets them with their default action.
+// - After each program the terminal modes are set back to those zebcmd found
+//   at its start (a program that crashed in raw mode leaves no raw terminal);
+//   the colours stay as the program set them.
+// - zebcmd's own output uses plain "\n" line ends (the terminal's output
+//   processing adds the CR), CR LF while it has the terminal in raw mode.
 #pragma once
 #include <cstdint>
 #include <string>

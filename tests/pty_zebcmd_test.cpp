@@ -264,11 +264,12 @@ TEST_F(ZebcmdPty, CtrlCAtPauseAsksToTerminate) {
 
 // Ctrl+C while a program runs ends the program, not the interpreter.
 TEST_F(ZebcmdPty, CtrlCWhileAProgramRunsEndsOnlyTheProgram) {
-  Script("SLOW", "echo started >> '" + logfile + "'\nexec sleep 20");
+  Script("SLOW", "echo started >> '" + logfile + "'\necho running\nexec sleep 20");
   std::string bat = Batch("T.BAT", CrLf({"@echo off", "SLOW", "MARK after"}));
   PtySession s;
   ASSERT_TRUE(Start(s, bat)) << s.Error();
-  ASSERT_TRUE(s.WaitUntil([&] { return Log() == "started\n"; })) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForText("running")) << s.ScreenText();
+  ASSERT_EQ(Log(), "started\n");
   s.Send("\x03");
   ASSERT_EQ(s.WaitExit(5000), 0) << s.ScreenText();
   EXPECT_EQ(Log(), "started\nafter\n");
