@@ -1,0 +1,49 @@
+// Key and mouse input: the keyboard and the mouse as one stream of one-byte
+// key codes. An ordinary key gives its character code, an extended key its
+// scan code plus 128, the mouse the six codes below.
+#pragma once
+#include <cstdint>
+
+using KeyCode = uint8_t;
+
+constexpr KeyCode MouseUp = 128;
+constexpr KeyCode MouseDown = 129;
+constexpr KeyCode MouseLeft = 130;
+constexpr KeyCode MouseRight = 131;
+constexpr KeyCode MouseRightButton = 132;
+constexpr KeyCode MouseLeftButton = 133;
+
+// Which program the unit serves; set before InitKeyMouse. The editor and the
+// setup program use the thresholds 1 and 1 and a fixed pause of 150 ms after
+// a button; the launcher the thresholds 36 and 6 and the pause its caller
+// passes.
+enum class KeyMouseUser { Editor, Setup, Launcher };
+extern KeyMouseUser KeyMouseProgram;
+
+// Set by InitKeyMouse.
+extern bool MouseAvailable;
+// How far (in cells, exclusive) the pointer must be from the centre cell
+// (column 40, row 13) before a movement code is made. Callers may change
+// HorizontalThreshold.
+extern int16_t HorizontalThreshold;
+extern int16_t VerticalThreshold;
+
+// The unit's start-up: looks for the mouse driver and sets the thresholds.
+void InitKeyMouse();
+
+// Whether a mouse driver answers; each call resets the driver.
+bool MousePresent();
+// Buttons (0 none, 1 left, 2 right, 3 both) and the pointer's cell, counted
+// from 0.
+void ReadMouse(uint8_t& buttons, int16_t& column, int16_t& row);
+void SetMousePos(int16_t column, int16_t row);
+void HideMouse();
+// Each value goes to the driver as its low eight bits.
+void SetMouseSensitivity(int16_t horizontal, int16_t vertical, int16_t threshold);
+
+// Waits for a key or a mouse code and returns it. After a mouse button code
+// it pauses: delay ms in the launcher, 150 ms in the other programs. Waiting
+// blocks until the terminal sends something; it never spins.
+KeyCode ReadKeyCode(uint16_t delay = 150);
+// The keyboard alone: never looks at the mouse, never pauses.
+KeyCode ReadKeyboardCode();

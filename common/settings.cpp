@@ -1,0 +1,69 @@
+#include "common/settings.h"
+
+#include "common/ioerror.h"
+#include "common/strings.h"
+#include "platform/crt.h"
+#include "platform/program.h"
+#include "platform/textfile.h"
+
+namespace {
+struct Field {
+  int first;  // 1-based column
+  int width;
+  int16_t Settings::*value;
+};
+
+constexpr Field kFields[] = {
+    {2, 2, &Settings::BackgroundColor},
+    {4, 2, &Settings::TextColor},
+    {6, 2, &Settings::TextOnBarColor},
+    {8, 2, &Settings::BarColor},
+    {10, 2, &Settings::DosBackgroundColor},
+    {12, 2, &Settings::DosTextColor},
+    {14, 3, &Settings::ZebMouseHorizontal},
+    {17, 3, &Settings::ZebMouseVertical},
+    {20, 3, &Settings::ZebMouseThreshold},
+    {23, 3, &Settings::ProgramMouseHorizontal},
+    {26, 3, &Settings::ProgramMouseVertical},
+    {29, 3, &Settings::ProgramMouseThreshold},
+    {32, 3, &Settings::ZebButtonDelay},
+};
+
+[[noreturn]] void StopWithoutSettings(SettingsReader reader) {
+  if (reader == SettingsReader::Launcher) {
+    ResetScreen();
+  } else {
+    ClrScr();
+  }
+  WriteLn("*** Run ZEBSetup before running this program ***");
+  WriteLn("Press any key to end program.");
+  if (ReadKey() == 0) ReadKey();  // an extended key: its scan code too
+  ProgramEnd(0);
+}
+}  // namespace
+
+void ParseSettingsLine(const std::string& line, Settings& settings) {
+  settings.HomeDrive = line.substr(0, line.empty() ? 0 : 1);
+  for (const Field& f : kFields) {
+    std::string text;
+    size_t from = static_cast<size_t>(f.first - 1);
+    if (from < line.size()) text = line.substr(from, static_cast<size_t>(f.width));
+    settings.*f.value = TextToNumber(text);
+  }
+}
+
+void ReadSettings(SettingsReader reader, Settings& settings) {
+  const bool checks = IOChecks;
+  IOChecks = false;
+  TextFile f;
+  Assign(f, "ZEBSetup.set");
+  Reset(f);
+  std::string line1, line2;
+  ReadLn(f, line1);
+  ReadLn(f, line2);
+  Close(f);
+  IOChecks = checks;
+  if (IOResult() != 0) StopWithoutSettings(reader);
+  settings.HomeDir = line1;
+  ParseSettingsLine(line2, settings);
+}

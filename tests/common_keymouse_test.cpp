@@ -1,0 +1,330 @@
+// Key and mouse input on the headless console: the thresholds of the three
+// programs, buttons, movements, the pause after a button, the keyboard
+// translation, and waiting by blocking instead of polling in a loop.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/keymouse.h"
+#include "platform/backend.h"
+#include "platform/mouse.h"
+#include "platform/video.h"
+
+namespace {
+
+// Thrown when the reader keeps asking for input without ever waiting.
+struct Spinning {};
+
+// The headless console that also counts the polls that do not wait.
+class CountingBackend : public HeadlessBackend {
+ public:
+  using HeadlessBackend::HeadlessBackend;
+  bool Pump(int timeout_ms) override {
+    if (timeout_ms == 0 && ++polls > 10000) throw Spinning{};
+    if (timeout_ms < 0) ++waits;
+    return HeadlessBackend::Pump(timeout_ms);
+  }
+  int polls = 0;
+  int waits = 0;
+};
+
+CountingBackend& Start(KeyMouseUser user, bool mouse = true) {
+  HeadlessConfig cfg;
+  cfg.mouse = mouse;
+  auto b = std::make_unique<CountingBackend>(cfg);
+  CountingBackend& ref = *b;
+  SetBackend(std::move(b));
+  KeyMouseProgram = user;
+  HorizontalThreshold = -99;
+  VerticalThreshold = -99;
+  InitKeyMouse();
+  return ref;
+}
+
+MouseEvent Motion(int col, int row) {
+  MouseEvent e;
+  e.kind = MouseEvent::Motion;
+  e.col = col;
+  e.row = row;
+  return e;
+}
+
+MouseEvent Button(MouseEvent::Kind kind, int button, int col = 40, int row = 12) {
+  MouseEvent e;
+  e.kind = kind;
+  e.button = static_cast<uint8_t>(button);
+  e.col = col;
+  e.row = row;
+  return e;
+}
+
+// One step that moves the pointer from where ReadKeyCode puts it (cell 39,
+// 12) to the given cell: a first report fixes the real cell, the second moves
+// by the difference (eight points a cell at sensitivity 50).
+void MovePointerTo(HeadlessBackend& b, int col, int row) {
+  b.AddStep({InputEvent::MouseEv(Motion(40, 40)),
+             InputEvent::MouseEv(Motion(40 + col - 39, 40 + row - 12))});
+}
+
+TEST(InitKeyMouse, ThresholdsOfTheProgram) {
+  struct Case {
+    KeyMouseUser user;
+    int16_t h, v;
+  };
+  const Case cases[] = {
+      {KeyMouseUser::Launcher, 36, 6}, {KeyMouseUser::Editor, 1, 1}, {KeyMouseUser::Setup, 1, 1}};
+  for (const Case& c : cases) {
+    Start(c.user);
+    EXPECT_TRUE(MouseAvailable);
+    EXPECT_EQ(HorizontalThreshold, c.h);
+    EXPECT_EQ(VerticalThreshold, c.v);
+  }
+  // Without a driver the thresholds are not set.
+  Start(KeyMouseUser::Launcher, false);
+  EXPECT_FALSE(MouseAvailable);
+  EXPECT_FALSE(MousePresent());
+  EXPECT_EQ(HorizontalThreshold, -99);
+  EXPECT_EQ(VerticalThreshold, -99);
+}
+
+// Where the pointer ends up, and the code that makes; 0: no code, so the
+// key typed after it is returned instead.
+struct MoveCase {
+  KeyMouseUser user;
+  int col, row;
+  KeyCode expected;
+};
+
+TEST(ReadKeyCode, MovementCodesPastTheThresholds) {
+  const MoveCase cases[] = {
+      // Launcher: 36 across, 6 up and down.
+      {KeyMouseUser::Launcher, 39, 6, MouseUp},
+      {KeyMouseUser::Launcher, 39, 7, 0},
+      {KeyMouseUser::Launcher, 39, 20, MouseDown},
+      {KeyMouseUser::Launcher, 39, 19, 0},
+      {KeyMouseUser::Launcher, 3, 12, MouseLeft},
+      {KeyMouseUser::Launcher, 4, 12, 0},
+      {KeyMouseUser::Launcher, 77, 12, MouseRight},
+      {KeyMouseUser::Launcher, 76, 12, 0},
+      {KeyMouseUser::Launcher, 79, 24, MouseDown},  // down is tested before right
+      {KeyMouseUser::Launcher, 0, 0, MouseUp},      // up before left
+      // Editor and setup: 1 and 1.
+      {KeyMouseUser::Editor, 39, 11, MouseUp},
+      {KeyMouseUser::Editor, 39, 12, 0},  // the pointer's own starting cell
+      {KeyMouseUser::Editor, 39, 15, MouseDown},
+      {KeyMouseUser::Editor, 39, 14, 0},
+      {KeyMouseUser::Setup, 38, 12, MouseLeft},
+      {KeyMouseUser::Setup, 40, 13, 0},  // the centre cell itself
+      {KeyMouseUser::Setup, 42, 12, MouseRight},
+      {KeyMouseUser::Setup, 41, 12, 0},
+  };
+  for (const MoveCase& c : cases) {
+    CountingBackend& b = Start(c.user);
+    MovePointerTo(b, c.col, c.row);
+    b.AddKeys("k");
+    KeyCode got = ReadKeyCode(300);
+    EXPECT_EQ(got, c.expected ? c.expected : KeyCode('k'))
+        << "pointer at " << c.col << "," << c.row;
+    EXPECT_EQ(b.clock_ms, 0) << "no pause after a movement";
+  }
+}
+
+TEST(ReadKeyCode, EachCallPutsThePointerBackToTheCentre) {
+  CountingBackend& b = Start(KeyMouseUser::Editor);
+  MovePointerTo(b, 39, 18);
+  b.AddKeys("k");
+  EXPECT_EQ(ReadKeyCode(), MouseDown);
+  // The next call starts from the centre again: no second code from the same
+  // position, the key comes.
+  EXPECT_EQ(ReadKeyCode(), 'k');
+  uint8_t buttons = 9;
+  int16_t col = 0, row = 0;
+  ReadMouse(buttons, col, row);
+  EXPECT_EQ(col, 39);
+  EXPECT_EQ(row, 12);
+  EXPECT_EQ(buttons, 0);
+}
+
+struct ButtonCase {
+  KeyMouseUser user;
+  std::vector<InputEvent> step;
+  uint16_t delay;
+  KeyCode expected;
+  int pause_ms;
+};
+
+TEST(ReadKeyCode, ButtonsAndThePauseAfterThem) {
+  auto ev = [](MouseEvent e) { return InputEvent::MouseEv(e); };
+  const MouseEvent::Kind press = MouseEvent::Press, release = MouseEvent::Release;
+  const ButtonCase cases[] = {
+      {KeyMouseUser::Launcher, {ev(Button(press, 0))}, 300, MouseLeftButton, 300},
+      {KeyMouseUser::Launcher, {ev(Button(press, 2))}, 75, MouseRightButton, 75},
+      {KeyMouseUser::Editor, {ev(Button(press, 0))}, 300, MouseLeftButton, 150},
+      {KeyMouseUser::Setup, {ev(Button(press, 2))}, 999, MouseRightButton, 150},
+      // A click between two polls is still seen.
+      {KeyMouseUser::Launcher,
+       {ev(Button(press, 0)), ev(Button(release, 0))}, 40, MouseLeftButton, 40},
+      // The middle button makes no code: the key after it comes.
+      {KeyMouseUser::Launcher, {ev(Button(press, 1))}, 40, 'k', 0},
+      // Both buttons held: no code.
+      {KeyMouseUser::Launcher, {ev(Button(press, 0)), ev(Button(press, 2))}, 40, 'k', 0},
+      // Both held and a movement: the movement counts, without a pause.
+      {KeyMouseUser::Editor,
+       {ev(Motion(40, 40)), ev(Button(press, 0)), ev(Button(press, 2)), ev(Motion(40, 44))},
+       150, MouseDown, 0},
+      // Left held while the pointer goes below the threshold in the same poll.
+      {KeyMouseUser::Launcher,
+       {ev(Motion(40, 12)), ev(Button(press, 0, 40, 12)), ev(Motion(40, 20))}, 300, MouseDown, 0},
+      // Right held while the pointer goes right in the same poll.
+      {KeyMouseUser::Editor,
+       {ev(Motion(40, 12)), ev(Button(press, 2, 40, 12)), ev(Motion(43, 12))}, 150, MouseRight, 0},
+  };
+  for (const ButtonCase& c : cases) {
+    CountingBackend& b = Start(c.user);
+    b.AddStep(c.step);
+    b.AddKeys("k");
+    EXPECT_EQ(ReadKeyCode(c.delay), c.expected) << "case with pause " << c.pause_ms;
+    EXPECT_EQ(b.clock_ms, c.pause_ms);
+    // The pause is a real wait of the console, not a busy loop.
+    EXPECT_LE(b.polls, 6);
+  }
+}
+
+TEST(ReadKeyCode, HeldButtonRepeatsWithAPauseEachTime) {
+  CountingBackend& b = Start(KeyMouseUser::Launcher);
+  b.AddMouse(Button(MouseEvent::Press, 0));
+  EXPECT_EQ(ReadKeyCode(120), MouseLeftButton);
+  EXPECT_EQ(ReadKeyCode(120), MouseLeftButton);
+  EXPECT_EQ(ReadKeyCode(120), MouseLeftButton);
+  EXPECT_EQ(b.clock_ms, 360);
+}
+
+// A click's release is applied by the next call, which then returns the key
+// typed after the click, without a second button code.
+TEST(ReadKeyCode, AfterAClickTheNextKeyComes) {
+  CountingBackend& b = Start(KeyMouseUser::Launcher);
+  b.AddStep({InputEvent::MouseEv(Button(MouseEvent::Press, 2)),
+             InputEvent::MouseEv(Button(MouseEvent::Release, 2))});
+  b.AddKeys("a");
+  EXPECT_EQ(ReadKeyCode(10), MouseRightButton);
+  EXPECT_EQ(ReadKeyCode(10), 'a');
+  EXPECT_EQ(b.clock_ms, 10);
+}
+
+struct KeyCase {
+  std::vector<std::vector<InputEvent>> steps;
+  KeyCode expected;
+};
+
+TEST(ReadKeyCode, KeyboardCodes) {
+  const KeyCase cases[] = {
+      {{{InputEvent::Char(13)}}, 13},
+      {{{InputEvent::Char(27)}}, 27},
+      {{{InputEvent::Char('a')}}, 'a'},
+      {{{InputEvent::Char(200)}}, 200},          // an Alt+keypad character
+      {{{InputEvent::Ext(0x3B)}}, 187},          // F1
+      {{{InputEvent::Ext(0x44)}}, 196},          // F10
+      {{{InputEvent::Ext(0x0F)}}, 143},          // Shift+Tab
+      {{{InputEvent::Ext(0x2D)}}, 173},          // Alt+X
+      {{{InputEvent::Ext(0x48)}}, 200},          // Up
+      {{{InputEvent::Ext(0x74)}}, 244},          // Ctrl+Right
+      {{{InputEvent::Ext(0x7F)}}, 255},          // the highest scan code kept
+      {{{InputEvent::Ext(0x84)}, {InputEvent::Char(13)}}, 13},  // Ctrl+PgUp dropped
+      {{{InputEvent::Ext(0x84)}, {InputEvent::Ext(0xA0)}, {InputEvent::Ext(0x50)}}, 208},
+  };
+  for (bool mouse : {true, false}) {
+    for (const KeyCase& c : cases) {
+      CountingBackend& b = Start(KeyMouseUser::Launcher, mouse);
+      for (const auto& s : c.steps) b.AddStep(s);
+      EXPECT_EQ(ReadKeyCode(500), c.expected) << "mouse " << mouse;
+      EXPECT_EQ(b.next_step, c.steps.size());
+      EXPECT_EQ(b.clock_ms, 0);
+      // The same keys through the keyboard reader alone.
+      CountingBackend& k = Start(KeyMouseUser::Editor, mouse);
+      for (const auto& s : c.steps) k.AddStep(s);
+      EXPECT_EQ(ReadKeyboardCode(), c.expected);
+    }
+  }
+}
+
+TEST(ReadKeyCode, CtrlTwoLooksLikeMouseRightButNoPause) {
+  CountingBackend& b = Start(KeyMouseUser::Launcher);
+  b.AddExtended(0x03);
+  EXPECT_EQ(ReadKeyCode(500), MouseRight);
+  EXPECT_EQ(b.clock_ms, 0);
+  // Scan code 4 gives the right button's code, again without a pause.
+  b.AddExtended(0x04);
+  EXPECT_EQ(ReadKeyCode(500), MouseRightButton);
+  EXPECT_EQ(b.clock_ms, 0);
+}
+
+TEST(ReadKeyboardCode, NeverLooksAtTheMouse) {
+  CountingBackend& b = Start(KeyMouseUser::Editor);
+  b.AddMouse(Button(MouseEvent::Press, 0));
+  b.AddKeys("q");
+  EXPECT_EQ(ReadKeyboardCode(), 'q');
+  EXPECT_EQ(b.clock_ms, 0);
+}
+
+// With nothing to read, the reader waits in the console's blocking wait (the
+// headless console then reports that its script has run out) instead of
+// polling over and over.
+TEST(ReadKeyCode, BlocksInsteadOfSpinning) {
+  for (bool mouse : {true, false}) {
+    for (KeyMouseUser user : {KeyMouseUser::Launcher, KeyMouseUser::Editor}) {
+      CountingBackend& b = Start(user, mouse);
+      EXPECT_THROW(ReadKeyCode(150), HeadlessInputExhausted);
+      EXPECT_EQ(b.pumps_blocking, 1);
+      EXPECT_LE(b.polls, 3);
+    }
+  }
+  // A mouse movement that makes no code is taken in, then the reader sleeps
+  // again until the key comes.
+  CountingBackend& b = Start(KeyMouseUser::Launcher);
+  MovePointerTo(b, 45, 14);
+  EXPECT_THROW(ReadKeyCode(150), HeadlessInputExhausted);
+  EXPECT_EQ(b.next_step, 1u);
+  EXPECT_EQ(b.pumps_blocking, 1);
+  EXPECT_LE(b.polls, 5);
+  // Both buttons held make no code: sleeping, not repeating.
+  CountingBackend& both = Start(KeyMouseUser::Editor);
+  both.AddStep({InputEvent::MouseEv(Button(MouseEvent::Press, 0)),
+                InputEvent::MouseEv(Button(MouseEvent::Press, 2))});
+  EXPECT_THROW(ReadKeyCode(150), HeadlessInputExhausted);
+  EXPECT_EQ(both.pumps_blocking, 1);
+  EXPECT_LE(both.polls, 5);
+}
+
+TEST(MouseDriverCalls, PositionSensitivityAndPresence) {
+  Start(KeyMouseUser::Launcher);
+  EXPECT_TRUE(MousePresent());
+  SetMousePos(80, 25);  // the point (639, 199)
+  uint8_t buttons = 0;
+  int16_t col = 0, row = 0;
+  ReadMouse(buttons, col, row);
+  EXPECT_EQ(col, 79);
+  EXPECT_EQ(row, 24);
+  SetMousePos(40, 13);  // (319, 103): cell 39, 12
+  ReadMouse(buttons, col, row);
+  EXPECT_EQ(col, 39);
+  EXPECT_EQ(row, 12);
+
+  SetMouseSensitivity(300, 50, 100);
+  Registers r;
+  r.ax = 0x1B;  // get sensitivity
+  Intr33(r);
+  EXPECT_EQ(r.bx, 44);  // 300 - 256
+  EXPECT_EQ(r.cx, 50);
+  EXPECT_EQ(r.dx, 100);
+  SetMouseSensitivity(-1, 1, 256);
+  r = Registers{};
+  r.ax = 0x1B;
+  Intr33(r);
+  EXPECT_EQ(r.bx, 255);
+  EXPECT_EQ(r.cx, 1);
+  EXPECT_EQ(r.dx, 0);
+}
+
+}  // namespace
