@@ -1,0 +1,3 @@
+#include "help/zebhelp.h"
+
+int main() { return ZebHelpMain(); }

@@ -1,0 +1,74 @@
+#include "help/zebhelp.h"
+
+#include <string>
+
+#include "common/ioerror.h"
+#include "common/screen.h"
+#include "common/wincursor.h"
+#include "platform/backend.h"
+#include "platform/crt.h"
+#include "platform/program.h"
+#include "platform/textfile.h"
+
+namespace {
+constexpr const char* kBanner[] = {
+    "ZEBHelp",
+    "Zebrant - Version 2.2",
+    "Written by the Zebrant developers",
+    "Built with C++20 and CMake",
+    "Copyright (C) 2026 The Zebrant developers",
+    "All rights reserved.",
+    "",
+};
+
+// The row the cursor stands in before a line is written that makes the
+// screen full: the prompt then goes into the last row.
+constexpr int kPromptBeforeRow = 24;
+constexpr int kPromptRow = 25;
+
+void ShowBanner() {
+  for (const char* line : kBanner) WriteLn(line);
+}
+
+void WaitForKey() { ReadKey(); }
+
+// Pages the open help file: before each line, a cursor in row 24 means the
+// screen is full; the reader is asked for a key and the screen starts over.
+void ShowHelpText(TextFile& help) {
+  while (!Eof(help)) {
+    std::string line;
+    ReadLn(help, line);
+    if (WhereY() == kPromptBeforeRow) {
+      GotoXY(1, kPromptRow);
+      Write("Press any key to continue.");
+      WaitForKey();
+      ClrScr();
+    }
+    WriteLn(line);
+  }
+}
+}  // namespace
+
+int ZebHelpMain() {
+  StartConsole();
+  InitScreen();
+  InitWinTTT();
+
+  ResetScreen();
+  ShowBanner();
+
+  TextFile help;
+  Assign(help, "ZEBHelp.txt");
+  Reset(help);
+  CheckIOError();
+
+  ShowHelpText(help);
+
+  Close(help);
+  CheckIOError();
+
+  Write("Press any key to end program.");
+  WaitForKey();
+  ClrScr();
+  ProgramEnd(0);
+}

@@ -1,0 +1,396 @@
+// ZEBHelp end to end: the real program in an 80x25 pty, on help files made
+// here, paged with keys, the screen read back row by row.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness/pty.h"
+
+using zebpty::PtySession;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kBanner[] = {
+    "ZEBHelp",
+    "Zebrant - Version 2.2",
+};
+const char kContinue[] = "Press any key to continue.";
+const char kEnd[] = "Press any key to end program.";
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "zebhelp-XXXXXX").string();
+    if (mkdtemp(tmpl.data())) path_ = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+std::string LineText(int n) { return "Help line " + std::to_string(n); }
+
+// n short lines, each ended by CR LF.
+std::string NumberedLines(int n) {
+  std::string s;
+  for (int i = 1; i <= n; ++i) s += LineText(i) + "\r\n";
+  return s;
+}
+
+// A row as shown, with the trailing blanks cut.
+std::string Row(const PtySession& s, int row0) {
+  std::string t = s.RowText(row0);
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t;
+}
+
+bool ScreenBlank(const PtySession& s) {
+  for (int r = 0; r < s.Rows(); ++r)
+    if (!Row(s, r).empty()) return false;
+  return true;
+}
+
+// Starts zebhelp with dir as its current directory.
+::testing::AssertionResult StartHelp(PtySession& s, const std::string& dir) {
+  if (!s.Start({ZEB_BIN_DIR "/zebhelp"}, dir)) return ::testing::AssertionFailure() << s.Error();
+  return ::testing::AssertionSuccess();
+}
+
+// What one screen holds: the banner or not, help lines first..last (0 for
+// none) from a row on, and the prompt in its row (1-based rows).
+struct ScreenShape {
+  bool banner;
+  int first_line, last_line, first_row;
+  const char* prompt;
+  int prompt_row;
+};
+
+// Checks every row of the screen against the shape.
+void ExpectScreen(const PtySession& s, const ScreenShape& shape) {
+  std::vector<std::string> want(25);
+  if (shape.banner) {
+    want[0] = kBanner[0];
+    want[1] = kBanner[1];
+  }
+  if (shape.first_line > 0)
+    for (int n = shape.first_line; n <= shape.last_line; ++n)
+      want[shape.first_row - 1 + (n - shape.first_line)] = LineText(n);
+  want[shape.prompt_row - 1] = shape.prompt;
+  for (int r = 0; r < 25; ++r) {
+    // Rows 3 to 6 of the banner are our own wording: only that they hold text.
+    if (shape.banner && r >= 2 && r <= 5) {
+      EXPECT_FALSE(Row(s, r).empty()) << "banner row " << r + 1 << "\n" << s.ScreenText();
+      continue;
+    }
+    EXPECT_EQ(Row(s, r), want[r]) << "row " << r + 1 << "\n" << s.ScreenText();
+  }
+}
+
+bool ScreenReady(PtySession& s, const ScreenShape& shape) {
+  return s.WaitUntil([&] {
+    if (Row(s, shape.prompt_row - 1) != shape.prompt) return false;
+    if (shape.first_line > 0 && Row(s, shape.first_row - 1) != LineText(shape.first_line))
+      return false;
+    return true;
+  });
+}
+
+struct PagingCase {
+  const char* what;
+  int lines;
+  std::vector<ScreenShape> screens;  // the last one ends with kEnd
+};
+
+void PrintTo(const PagingCase& c, std::ostream* os) { *os << c.what; }
+
+class HelpPaging : public ::testing::TestWithParam<PagingCase> {};
+
+TEST_P(HelpPaging, ScreensPromptsAndEnd) {
+  const PagingCase& c = GetParam();
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  WriteFile(dir.path() + "/ZEBHelp.txt", NumberedLines(c.lines));
+
+  PtySession s;
+  ASSERT_TRUE(StartHelp(s, dir.path()));
+  for (size_t i = 0; i < c.screens.size(); ++i) {
+    SCOPED_TRACE("screen " + std::to_string(i + 1));
+    const ScreenShape& shape = c.screens[i];
+    ASSERT_TRUE(ScreenReady(s, shape)) << s.ScreenText();
+    ExpectScreen(s, shape);
+    // The cursor waits right after the prompt.
+    EXPECT_EQ(s.Cursor().row, shape.prompt_row - 1);
+    EXPECT_EQ(s.Cursor().col, static_cast<int>(std::string(shape.prompt).size()));
+    ASSERT_TRUE(s.Running()) << "the program must wait for a key at each prompt";
+    ASSERT_TRUE(s.Send("x"));
+  }
+  EXPECT_EQ(s.WaitExit(), 0) << s.ScreenText();
+  EXPECT_TRUE(ScreenBlank(s)) << s.ScreenText();
+  EXPECT_FALSE(s.SanitizerReported()) << s.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HelpPaging,
+    ::testing::Values(
+        PagingCase{"empty", 0, {{true, 0, 0, 8, kEnd, 8}}},
+        PagingCase{"one line", 1, {{true, 1, 1, 8, kEnd, 9}}},
+        PagingCase{"16 lines", 16, {{true, 1, 16, 8, kEnd, 24}}},
+        PagingCase{"17 lines", 17, {{true, 1, 16, 8, kContinue, 25}, {false, 17, 17, 1, kEnd, 2}}},
+        PagingCase{"39 lines", 39, {{true, 1, 16, 8, kContinue, 25}, {false, 17, 39, 1, kEnd, 24}}},
+        PagingCase{"40 lines",
+                   40,
+                   {{true, 1, 16, 8, kContinue, 25},
+                    {false, 17, 39, 1, kContinue, 25},
+                    {false, 40, 40, 1, kEnd, 2}}},
+        PagingCase{"62 lines",
+                   62,
+                   {{true, 1, 16, 8, kContinue, 25},
+                    {false, 17, 39, 1, kContinue, 25},
+                    {false, 40, 62, 1, kEnd, 24}}}),
+    [](const ::testing::TestParamInfo<PagingCase>& info) {
+      return "Lines" + std::to_string(info.param.lines);
+    });
+
+TEST(Help, LinesLongerThanARowWrap) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  std::string longline;
+  for (int i = 0; i < 100; ++i) longline += static_cast<char>('A' + i % 26);
+  WriteFile(dir.path() + "/ZEBHelp.txt", longline + "\r\nshort\r\n");
+
+  PtySession s;
+  ASSERT_TRUE(StartHelp(s, dir.path()));
+  ASSERT_TRUE(s.WaitForRowText(10, kEnd)) << s.ScreenText();
+  EXPECT_EQ(Row(s, 7), longline.substr(0, 80));
+  EXPECT_EQ(Row(s, 8), longline.substr(80));
+  EXPECT_EQ(Row(s, 9), "short");
+  EXPECT_EQ(Row(s, 10), kEnd);
+  ASSERT_TRUE(s.Send(" "));
+  EXPECT_EQ(s.WaitExit(), 0);
+  EXPECT_TRUE(ScreenBlank(s)) << s.ScreenText();
+}
+
+TEST(Help, LinesLongerThan255ShowTheirFirst255Characters) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  std::string first255;
+  for (int i = 0; i < 255; ++i) first255 += static_cast<char>('0' + i % 10);
+  // The rest of the line is skipped, up to and with its line end.
+  WriteFile(dir.path() + "/ZEBHelp.txt", first255 + std::string(45, '#') + "\r\nafter\r\n");
+
+  PtySession s;
+  ASSERT_TRUE(StartHelp(s, dir.path()));
+  ASSERT_TRUE(s.WaitForRowText(12, kEnd)) << s.ScreenText();
+  EXPECT_EQ(Row(s, 7), first255.substr(0, 80));
+  EXPECT_EQ(Row(s, 8), first255.substr(80, 80));
+  EXPECT_EQ(Row(s, 9), first255.substr(160, 80));
+  EXPECT_EQ(Row(s, 10), first255.substr(240));
+  EXPECT_EQ(Row(s, 11), "after");
+  EXPECT_FALSE(s.Find("#").has_value()) << s.ScreenText();
+  ASSERT_TRUE(s.Send(" "));
+  EXPECT_EQ(s.WaitExit(), 0);
+}
+
+TEST(Help, WrappedLineFromRow23ScrollsToTheEndWithoutPrompts) {
+  // Lines 1..15 take rows 8..22; line 16 is 100 characters long and takes
+  // rows 23 and 24, leaving the cursor in row 25: no row-24 test holds from
+  // then on, so the rest scrolls through and only the closing prompt waits.
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  std::string text = NumberedLines(15) + std::string(100, '=') + "\r\n";
+  for (int i = 17; i <= 60; ++i) text += LineText(i) + "\r\n";
+  WriteFile(dir.path() + "/ZEBHelp.txt", text);
+
+  PtySession s;
+  ASSERT_TRUE(StartHelp(s, dir.path()));
+  ASSERT_TRUE(s.WaitForRowText(24, kEnd)) << s.ScreenText();
+  // Rows 1..24 hold the last 24 lines written, the prompt is in row 25.
+  for (int r = 0; r < 24; ++r) EXPECT_EQ(Row(s, r), LineText(37 + r)) << "row " << r + 1;
+  EXPECT_EQ(s.Find(kContinue), std::nullopt);
+  ASSERT_TRUE(s.Send(" "));
+  EXPECT_EQ(s.WaitExit(), 0);
+  EXPECT_TRUE(ScreenBlank(s)) << s.ScreenText();
+}
+
+TEST(Help, MissingFileIsReportedAndEndsWithZero) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+
+  PtySession s;
+  ASSERT_TRUE(StartHelp(s, dir.path()));
+  ASSERT_TRUE(s.WaitForRowText(1, kEnd)) << s.ScreenText();
+  EXPECT_EQ(Row(s, 0), "*** File not found ***");
+  EXPECT_EQ(Row(s, 1), kEnd);
+  for (int r = 2; r < 25; ++r) EXPECT_EQ(Row(s, r), "") << "row " << r + 1;  // banner gone
+  s.Pause(200);
+  ASSERT_TRUE(s.Running()) << "the message waits for a key";
+  ASSERT_TRUE(s.Send("q"));
+  EXPECT_EQ(s.WaitExit(), 0);
+}
+
+TEST(Help, UnreadableFileIsReported) {
+  // A directory of that name cannot be opened as a text file, even by root.
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  fs::create_directory(dir.path() + "/ZEBHelp.txt");
+
+  PtySession s;
+  ASSERT_TRUE(StartHelp(s, dir.path()));
+  ASSERT_TRUE(s.WaitForRowText(1, kEnd)) << s.ScreenText();
+  EXPECT_EQ(Row(s, 0), "*** Access denied ***");
+  ASSERT_TRUE(s.Send("q"));
+  EXPECT_EQ(s.WaitExit(), 0);
+}
+
+TEST(Help, ExtendedKeyAnswersTheNextPromptToo) {
+  // F1 arrives as two characters (0 and its scan code): the first answers
+  // the prompt after line 16, the second the one after line 39 at once.
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  WriteFile(dir.path() + "/ZEBHelp.txt", NumberedLines(40));
+
+  PtySession s;
+  ASSERT_TRUE(StartHelp(s, dir.path()));
+  ASSERT_TRUE(s.WaitForRowText(24, kContinue)) << s.ScreenText();
+  ASSERT_TRUE(s.Send(zebpty::key::F(1)));
+  ASSERT_TRUE(s.WaitForRowText(1, kEnd)) << s.ScreenText();
+  ExpectScreen(s, {false, 40, 40, 1, kEnd, 2});
+  s.Pause(200);
+  ASSERT_TRUE(s.Running()) << "the closing prompt still waits for its own key";
+  ASSERT_TRUE(s.Send("x"));
+  EXPECT_EQ(s.WaitExit(), 0);
+  EXPECT_TRUE(ScreenBlank(s)) << s.ScreenText();
+}
+
+TEST(Help, ExtendedKeyAtTheLastContinueAlsoEndsTheProgram) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  WriteFile(dir.path() + "/ZEBHelp.txt", NumberedLines(17));
+
+  PtySession s;
+  ASSERT_TRUE(StartHelp(s, dir.path()));
+  ASSERT_TRUE(s.WaitForRowText(24, kContinue)) << s.ScreenText();
+  ASSERT_TRUE(s.Send(zebpty::key::Seq(zebpty::key::Named::Down)));
+  EXPECT_EQ(s.WaitExit(), 0) << s.ScreenText();
+  EXPECT_TRUE(ScreenBlank(s)) << s.ScreenText();
+}
+
+TEST(Help, LinuxLineEndsReadLikeDosOnes) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  WriteFile(dir.path() + "/ZEBHelp.txt", "Help line 1\nHelp line 2\rHelp line 3");
+
+  PtySession s;
+  ASSERT_TRUE(StartHelp(s, dir.path()));
+  ASSERT_TRUE(s.WaitForRowText(10, kEnd)) << s.ScreenText();
+  ExpectScreen(s, {true, 1, 3, 8, kEnd, 11});
+  ASSERT_TRUE(s.Send("x"));
+  EXPECT_EQ(s.WaitExit(), 0);
+}
+
+// ---- the delivered help text ------------------------------------------------
+
+std::string ReadDelivered() {
+  std::ifstream in(ZEB_SOURCE_DIR "/files/ZEBHelp.txt", std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> SplitCrLf(const std::string& bytes) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) end = bytes.size();
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+TEST(DeliveredHelpText, DosTextLinesOfAtMost78) {
+  std::string bytes = ReadDelivered();
+  ASSERT_GT(bytes.size(), 1000u) << "files/ZEBHelp.txt is missing or nearly empty";
+  ASSERT_EQ(bytes.substr(bytes.size() - 2), "\r\n") << "the last line has its line end";
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c == '\r') {
+      ASSERT_TRUE(i + 1 < bytes.size() && bytes[i + 1] == '\n') << "lone CR at byte " << i;
+    } else if (c == '\n') {
+      ASSERT_TRUE(i > 0 && bytes[i - 1] == '\r') << "lone LF at byte " << i;
+    } else {
+      ASSERT_TRUE(c >= 32 && c < 127) << "byte " << int(c) << " at " << i << " (tab or control)";
+    }
+  }
+  std::vector<std::string> lines = SplitCrLf(bytes);
+  for (size_t n = 0; n < lines.size(); ++n)
+    EXPECT_LE(lines[n].size(), 78u) << "line " << n + 1 << ": " << lines[n];
+}
+
+TEST(DeliveredHelpText, NamesTheProgramsAndMessages) {
+  std::string bytes = ReadDelivered();
+  for (const char* needle :
+       {"ZEBPICK", "ZEBInfo", "ZEBSetup", "ZEBHelp", "zebcmd L.BAT", "Menu.ZEB", "|PAUSE",
+        "*** File not found ***", "*** Run ZEBSetup before running this program ***",
+        "*** Invalid file ***", "ZEBSetup.set"})
+    EXPECT_NE(bytes.find(needle), std::string::npos) << needle;
+}
+
+TEST(DeliveredHelpText, PagesThroughZebHelpToTheEnd) {
+  std::string bytes = ReadDelivered();
+  std::vector<std::string> lines = SplitCrLf(bytes);
+  ASSERT_GT(lines.size(), 16u);
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  WriteFile(dir.path() + "/ZEBHelp.txt", bytes);
+
+  // Lines of at most 78 characters never wrap: 16 on the first screen, 23 on
+  // each further one.
+  size_t expected_prompts = 1 + (lines.size() - 16 - 1) / 23;
+  std::string last = lines.back();
+  while (!last.empty() && last.back() == ' ') last.pop_back();
+
+  PtySession s;
+  ASSERT_TRUE(StartHelp(s, dir.path()));
+  size_t prompts = 0;
+  for (;;) {
+    ASSERT_TRUE(s.WaitUntil([&] {
+      return Row(s, 24) == kContinue || s.FindInRow(s.Cursor().row, kEnd).has_value();
+    })) << s.ScreenText();
+    if (Row(s, 24) != kContinue) break;
+    ++prompts;
+    ASSERT_LE(prompts, expected_prompts) << s.ScreenText();
+    // The next screen may show the prompt in the same place again, so wait
+    // for the frame that the key brings rather than for a change of row 25.
+    s.ClearOutput();
+    ASSERT_TRUE(s.Send(" "));
+    ASSERT_TRUE(s.WaitUntil([&] { return !s.Output().empty(); })) << s.ScreenText();
+    ASSERT_TRUE(s.WaitQuiet(150));
+  }
+  EXPECT_EQ(prompts, expected_prompts);
+  int end_row = s.Cursor().row;
+  ASSERT_GT(end_row, 0);
+  EXPECT_EQ(Row(s, end_row - 1), last);
+  ASSERT_TRUE(s.Send(" "));
+  EXPECT_EQ(s.WaitExit(), 0);
+}
+
+}  // namespace
