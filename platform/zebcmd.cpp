@@ -391,6 +391,18 @@ void OnInterrupt(int) {
   }
 }
 
+// For the end by a signal while the terminal is raw (PAUSE): the modes to
+// put back, prepared at start-up so that the handler only calls tcsetattr.
+volatile sig_atomic_t g_raw_active = 0;
+bool g_have_modes = false;
+termios g_modes{};
+
+void OnEndSignal(int sig) {
+  if (g_raw_active && g_have_modes) tcsetattr(STDIN_FILENO, TCSANOW, &g_modes);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
 void DrainWake() {
   char buf[64];
   while (g_wake[0] >= 0 && read(g_wake[0], buf, sizeof buf) > 0) {
@@ -443,6 +455,7 @@ struct Interpreter {
 
   void RawOn() {
     if (tty_in && !raw) {
+      g_raw_active = 1;
       TerminalRawMode();
       raw = true;
     }
@@ -451,6 +464,7 @@ struct Interpreter {
     if (raw) {
       TerminalNormalMode();
       raw = false;
+      g_raw_active = 0;
     }
   }
 
@@ -625,6 +639,14 @@ struct Interpreter {
     tty_out = isatty(STDOUT_FILENO);
     utf8 = LocaleIsUtf8();
     if (tty_in) have_start_modes = tcgetattr(STDIN_FILENO, &start_modes) == 0;
+    g_modes = start_modes;
+    g_have_modes = have_start_modes;
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
+      struct sigaction end {};
+      end.sa_handler = OnEndSignal;
+      sigemptyset(&end.sa_mask);
+      sigaction(sig, &end, nullptr);
+    }
 
     if (pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;
     struct sigaction sa {};

@@ -4,6 +4,7 @@
 // for the programs and log what they saw.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -368,5 +369,22 @@ TEST_F(ZebcmdPty, PauseWithoutATerminalReadsOneByte) {
   EXPECT_EQ(Log(), "one\ntwo\nthree\n");
   const std::string press = "Press any key to continue . . .\n";
   EXPECT_EQ(ReadAll(out), press + press + press);
+}
+// Ended by a signal while PAUSE has the terminal in raw mode: the terminal
+// gets its modes back, and the signal ends zebcmd as it would.
+TEST_F(ZebcmdPty, SignalAtPauseRestoresTheTerminal) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    std::string bat = Batch("P.BAT", CrLf({"@echo off", "PAUSE", "MARK after"}));
+    PtySession s;
+    ASSERT_TRUE(Start(s, bat)) << s.Error();
+    ASSERT_TRUE(s.WaitForText("Press any key to continue . . .")) << s.ScreenText();
+    EXPECT_NE(zebpty::TermiosString(s.CurrentTermios()), zebpty::TermiosString(s.InitialTermios()))
+        << "PAUSE reads in raw mode";
+    kill(s.Pid(), sig);
+    EXPECT_EQ(s.WaitExit(), 128 + sig);
+    EXPECT_EQ(zebpty::TermiosString(s.CurrentTermios()), zebpty::TermiosString(s.InitialTermios()))
+        << "signal " << sig;
+    EXPECT_EQ(Log(), "");
+  }
 }
 }  // namespace
