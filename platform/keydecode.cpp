@@ -474,7 +474,8 @@ size_t Utf8At(std::string_view s, bool final, long& cp) {
 }  // namespace
 
 bool KeyDecoder::TermIsRxvt(const char* term) {
-  return term && std::strncmp(term, "rxvt", 4) == 0;
+  // rxvt, urxvt (rxvt-unicode), mrxvt, and Eterm, which is built on rxvt.
+  return term && (std::strncmp(term, "rxvt", 4) == 0 || std::strncmp(term, "Eterm", 5) == 0);
 }
 
 size_t KeyDecoder::DecodeOne(std::string_view s, bool final, std::vector<InputEvent>& out) {
@@ -544,16 +545,12 @@ size_t KeyDecoder::DecodeOne(std::string_view s, bool final, std::vector<InputEv
       out.push_back(InputEvent::Char(27));
       return 1;
     }
-    if (c1 < 0x80) {
-      // Alt with a typing key.
-      if (uint8_t scan = AltScanOf(c1)) {
-        out.push_back(InputEvent::Ext(scan));
-        return 2;
-      }
-      size_t n = DecodeOne(s.substr(1), final, out);
-      return n ? 1 + n : 0;
+    // Alt with a typing key: its Alt scan. A key without one (the space, a
+    // character beyond ASCII) comes as itself.
+    if (uint8_t scan = c1 < 0x80 ? AltScanOf(c1) : 0) {
+      out.push_back(InputEvent::Ext(scan));
+      return 2;
     }
-    // Alt with a character beyond ASCII: the character alone.
     size_t n = DecodeOne(s.substr(1), final, out);
     return n ? 1 + n : 0;
   }

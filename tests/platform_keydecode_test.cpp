@@ -2,8 +2,11 @@
 #include "platform/keydecode.h"
 
 #include <gtest/gtest.h>
+#include <vterm.h>
 
 #include <cstdio>
+#include <cstring>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -338,9 +341,108 @@ TEST(KeyDecoder, WithoutUtf8BytesAreLatin1) {
   }
 }
 
+// What a real terminal emulator (libvterm) sends for each key, decoded.
+class VTermKeys {
+ public:
+  VTermKeys() : vt_(vterm_new(25, 80)) {
+    vterm_set_utf8(vt_, 1);
+    vterm_state_reset(vterm_obtain_state(vt_), 1);
+    vterm_output_set_callback(vt_, &VTermKeys::Collect, this);
+  }
+  ~VTermKeys() { vterm_free(vt_); }
+  void Mode(const char* seq) { vterm_input_write(vt_, seq, std::strlen(seq)); }
+  std::string Key(VTermKey key, int mod) {
+    bytes_.clear();
+    vterm_keyboard_key(vt_, key, static_cast<VTermModifier>(mod));
+    return bytes_;
+  }
+  std::string Char(uint32_t c, int mod) {
+    bytes_.clear();
+    vterm_keyboard_unichar(vt_, c, static_cast<VTermModifier>(mod));
+    return bytes_;
+  }
+
+ private:
+  static void Collect(const char* s, size_t len, void* user) {
+    static_cast<VTermKeys*>(user)->bytes_.append(s, len);
+  }
+  VTerm* vt_;
+  std::string bytes_;
+};
+
+std::vector<InputEvent> DecodeAll(const std::string& bytes) {
+  KeyDecoder d(true);
+  d.SetRxvtFunctionKeys(false);
+  std::vector<InputEvent> out;
+  d.Feed(bytes, out);
+  d.Timeout(out);
+  return out;
+}
+
+TEST(KeyDecoder, WhatATerminalEmulatorSends) {
+  struct {
+    VTermKey key;
+    uint8_t normal, shift, ctrl, alt;  // BIOS scans
+  } keys[] = {
+      {VTERM_KEY_UP, 0x48, 0x48, 0x8D, 0x98},       {VTERM_KEY_DOWN, 0x50, 0x50, 0x91, 0xA0},
+      {VTERM_KEY_LEFT, 0x4B, 0x4B, 0x73, 0x9B},     {VTERM_KEY_RIGHT, 0x4D, 0x4D, 0x74, 0x9D},
+      {VTERM_KEY_HOME, 0x47, 0x47, 0x77, 0x97},     {VTERM_KEY_END, 0x4F, 0x4F, 0x75, 0x9F},
+      {VTERM_KEY_PAGEUP, 0x49, 0x49, 0x84, 0x99},   {VTERM_KEY_PAGEDOWN, 0x51, 0x51, 0x76, 0xA1},
+      {VTERM_KEY_INS, 0x52, 0x52, 0x92, 0xA2},      {VTERM_KEY_DEL, 0x53, 0x53, 0x93, 0xA3},
+      {VTermKey(VTERM_KEY_FUNCTION_0 + 1), 0x3B, 0x54, 0x5E, 0x68},
+      {VTermKey(VTERM_KEY_FUNCTION_0 + 2), 0x3C, 0x55, 0x5F, 0x69},
+      {VTermKey(VTERM_KEY_FUNCTION_0 + 3), 0x3D, 0x56, 0x60, 0x6A},
+      {VTermKey(VTERM_KEY_FUNCTION_0 + 4), 0x3E, 0x57, 0x61, 0x6B},
+      {VTermKey(VTERM_KEY_FUNCTION_0 + 5), 0x3F, 0x58, 0x62, 0x6C},
+      {VTermKey(VTERM_KEY_FUNCTION_0 + 6), 0x40, 0x59, 0x63, 0x6D},
+      {VTermKey(VTERM_KEY_FUNCTION_0 + 7), 0x41, 0x5A, 0x64, 0x6E},
+      {VTermKey(VTERM_KEY_FUNCTION_0 + 8), 0x42, 0x5B, 0x65, 0x6F},
+      {VTermKey(VTERM_KEY_FUNCTION_0 + 9), 0x43, 0x5C, 0x66, 0x70},
+      {VTermKey(VTERM_KEY_FUNCTION_0 + 10), 0x44, 0x5D, 0x67, 0x71},
+      {VTermKey(VTERM_KEY_FUNCTION_0 + 11), 0x85, 0x87, 0x89, 0x8B},
+      {VTermKey(VTERM_KEY_FUNCTION_0 + 12), 0x86, 0x88, 0x8A, 0x8C},
+  };
+  VTermKeys vt;
+  // Normal and application cursor mode.
+  for (const char* mode : {"\x1b[?1l", "\x1b[?1h"}) {
+    vt.Mode(mode);
+    for (const auto& k : keys) {
+      const std::pair<int, uint8_t> variants[] = {
+          {VTERM_MOD_NONE, k.normal}, {VTERM_MOD_SHIFT, k.shift}, {VTERM_MOD_CTRL, k.ctrl},
+          {VTERM_MOD_ALT, k.alt}, {VTERM_MOD_CTRL | VTERM_MOD_SHIFT, k.ctrl}};
+      for (const auto& [mod, scan] : variants) {
+        std::string bytes = vt.Key(k.key, mod);
+        SCOPED_TRACE(Printable(bytes));
+        EXPECT_EQ(Show(DecodeAll(bytes)), Show({X(scan)}));
+      }
+    }
+  }
+  struct {
+    std::string bytes;
+    std::vector<InputEvent> want;
+  } others[] = {
+      {vt.Key(VTERM_KEY_TAB, VTERM_MOD_SHIFT), {X(0x0F)}},
+      {vt.Key(VTERM_KEY_TAB, VTERM_MOD_NONE), {C(9)}},
+      {vt.Key(VTERM_KEY_ENTER, VTERM_MOD_NONE), {C(13)}},
+      {vt.Key(VTERM_KEY_BACKSPACE, VTERM_MOD_NONE), {C(8)}},
+      {vt.Key(VTERM_KEY_ESCAPE, VTERM_MOD_NONE), {C(27)}},
+      {vt.Char('x', VTERM_MOD_ALT), {X(0x2D)}},
+      {vt.Char('a', VTERM_MOD_CTRL), {C(1)}},
+      {vt.Char('z', VTERM_MOD_CTRL), {C(26)}},
+      {vt.Char(0xE9, VTERM_MOD_NONE), {C(0x82)}},
+      {vt.Char(0x2500, VTERM_MOD_NONE), {C(0xC4)}},
+      {vt.Char(0x20AC, VTERM_MOD_NONE), {}},
+  };
+  for (const auto& o : others) {
+    SCOPED_TRACE(Printable(o.bytes));
+    EXPECT_EQ(Show(DecodeAll(o.bytes)), Show(o.want));
+  }
+}
+
 TEST(KeyDecoder, RxvtIsTakenFromTerm) {
   EXPECT_TRUE(KeyDecoder::TermIsRxvt("rxvt"));
   EXPECT_TRUE(KeyDecoder::TermIsRxvt("rxvt-unicode-256color"));
+  EXPECT_TRUE(KeyDecoder::TermIsRxvt("Eterm"));
   EXPECT_FALSE(KeyDecoder::TermIsRxvt("xterm-256color"));
   EXPECT_FALSE(KeyDecoder::TermIsRxvt("screen"));
   EXPECT_FALSE(KeyDecoder::TermIsRxvt(""));
