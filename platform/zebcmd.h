@@ -20,7 +20,8 @@
 // - Ctrl+C: at PAUSE (and typed while zebcmd itself runs, asked before the
 //   next line) it asks "Terminate batch job (Y/N)?"; the end of input
 //   answers Y. While a program runs, zebcmd ignores SIGINT and SIGQUIT; the
-//   program gets them with their default action.
+//   program gets them with their default action. SIGTERM, SIGHUP and SIGQUIT
+//   while PAUSE has the terminal in raw mode put its modes back first.
 // - After each program the terminal modes are set back to those zebcmd found
 //   at its start (a program that crashed in raw mode leaves no raw terminal);
 //   the colours stay as the program set them.
