@@ -138,6 +138,9 @@ TEST_P(HelpPaging, ScreensPromptsAndEnd) {
     // The cursor waits right after the prompt.
     EXPECT_EQ(s.Cursor().row, shape.prompt_row - 1);
     EXPECT_EQ(s.Cursor().col, static_cast<int>(std::string(shape.prompt).size()));
+    // No colours of its own: the console's plain 07h, and the normal cursor.
+    EXPECT_EQ(s.Attr(shape.prompt_row - 1, 0), 0x07);
+    EXPECT_TRUE(s.CursorVisible());
     ASSERT_TRUE(s.Running()) << "the program must wait for a key at each prompt";
     ASSERT_TRUE(s.Send("x"));
   }
