@@ -80,13 +80,14 @@ std::string MonoCheck(const Cell& c, uint8_t attr) {
 
 // Cells that differ from the expected buffer, as text (first few).
 int Mismatches(const PtySession& s, const uint8_t* vram, const CellCheck& check,
-               std::string* why = nullptr, bool mono = false) {
+               std::string* why = nullptr, bool mono = false, bool utf8 = true) {
   int bad = 0;
   for (int row = 0; row < kScreenRows; ++row) {
     for (int col = 0; col < kScreenCols; ++col) {
       const int i = row * kScreenCols + col;
       const Cell c = s.CellAt(row, col);
-      std::string want = mono && MonoHidden(vram[i * 2 + 1]) ? " " : Cp437Glyph(vram[i * 2], true);
+      std::string want =
+          mono && MonoHidden(vram[i * 2 + 1]) ? " " : Cp437Glyph(vram[i * 2], utf8);
       std::string err;
       if (c.text != want && !(want == " " && c.text.empty()))
         err = "glyph '" + c.text + "' instead of '" + want + "'";
@@ -103,11 +104,11 @@ int Mismatches(const PtySession& s, const uint8_t* vram, const CellCheck& check,
 }
 
 bool WaitForScreen(PtySession& s, const uint8_t* vram, const CellCheck& check,
-                   std::string& why, bool mono = false) {
-  if (s.WaitUntil([&] { return Mismatches(s, vram, check, nullptr, mono) == 0; }, 5000))
+                   std::string& why, bool mono = false, bool utf8 = true) {
+  if (s.WaitUntil([&] { return Mismatches(s, vram, check, nullptr, mono, utf8) == 0; }, 5000))
     return true;
   why.clear();
-  Mismatches(s, vram, check, &why, mono);
+  Mismatches(s, vram, check, &why, mono, utf8);
   return false;
 }
 
@@ -133,6 +134,7 @@ struct ModeCase {
   Env env;
   CellCheck check;
   bool mono = false;
+  bool utf8 = true;
 };
 
 class FullFrame : public ::testing::TestWithParam<ModeCase> {};
@@ -142,7 +144,9 @@ TEST_P(FullFrame, EveryCellShowsItsCharacterAndColours) {
   ASSERT_TRUE(StartDemo(s, "pattern", GetParam().env)) << s.Error();
   auto want = PatternBuffer();
   std::string why;
-  EXPECT_TRUE(WaitForScreen(s, want.data(), GetParam().check, why, GetParam().mono)) << why;
+  EXPECT_TRUE(WaitForScreen(s, want.data(), GetParam().check, why, GetParam().mono,
+                            GetParam().utf8))
+      << why;
   EXPECT_EQ(s.Cursor(), (zebpty::CursorPos{demo::kCursorY, demo::kCursorX}));
   EXPECT_TRUE(s.CursorVisible());
   EXPECT_FALSE(s.AltScreenEverUsed());
@@ -162,7 +166,9 @@ INSTANTIATE_TEST_SUITE_P(
                  ColourCheck(zebpty::Color::Kind::Indexed, true)},
         ModeCase{"Color8", {{"COLORTERM", std::nullopt}, {"TERM", "linux"}}, EightColourCheck},
         ModeCase{"MonoVt220", {{"COLORTERM", std::nullopt}, {"TERM", "vt220"}}, MonoCheck, true},
-        ModeCase{"MonoNoColor", {{"NO_COLOR", "1"}}, MonoCheck, true}),
+        ModeCase{"MonoNoColor", {{"NO_COLOR", "1"}}, MonoCheck, true},
+        // Without a UTF-8 locale the glyphs fall back to ASCII.
+        ModeCase{"AsciiLocale", {{"LANG", "C"}}, kTrueColour, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TerminalFrames, ASmallChangeSendsOnlyItsSpan) {
@@ -521,6 +527,14 @@ TEST(Zebterm, ShowsKeystrokesAsTheProgramsGetThem) {
   s.Pause(100);
   EXPECT_TRUE(s.Running());
   ASSERT_TRUE(s.SendEsc());
+  EXPECT_EQ(s.WaitExit(), 0);
+  ExpectTerminalRestored(s);
+}
+
+TEST(Zebterm, TwoQuickEscEndIt) {
+  PtySession s;
+  ASSERT_TRUE(StartZebterm(s)) << s.Error();
+  ASSERT_TRUE(s.Send("\x1b\x1b"));
   EXPECT_EQ(s.WaitExit(), 0);
   ExpectTerminalRestored(s);
 }
