@@ -1,0 +1,3 @@
+#include "launcher/zebpick.h"
+
+int main() { return ZebPickMain(); }

@@ -1,0 +1,187 @@
+// The launch batch file as the launcher leaves it: the head's bytes, the
+// command block for each kind of entry, and the failures of the writes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "common/batchhead.h"
+#include "common/screen.h"
+#include "common/wincursor.h"
+#include "launcher/zebpick.h"
+#include "platform/backend.h"
+#include "platform/dos.h"
+#include "platform/program.h"
+#include "platform/textfile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Get(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+void Put(const std::string& path, const std::string& content) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << content;
+}
+
+// The head for a home drive and directory, written out here line by line;
+// lines 7 to 10 are the fixed wording of the shared head.
+std::string ExpectedHead(const std::string& drive, const std::string& dir) {
+  std::string h = "Echo off\r\n:Start\r\nCls\r\n" + drive + ":\r\ncd " + dir +
+                  "\r\nEcho Zebrant - Version 2.2\r\n";
+  for (int i = 6; i <= 9; ++i) h += std::string(kBatchHeadFixed[i]) + "\r\n";
+  return h + "ZEBPICK\r\n";
+}
+
+class BatchFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zebbat-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root = fs::canonical(tmpl).string();
+    ASSERT_EQ(chdir(root.c_str()), 0);
+    ResetDosState();
+    IOChecks = false;
+    (void)IOResult();
+    DosError = 0;
+    backend = &UseHeadless();
+    InitScreen();
+    InitWinTTT();
+    InterceptProgramEnd();
+    LauncherSettings = Settings{};
+    LauncherSettings.HomeDrive = "C";
+    LauncherSettings.HomeDir = "\\TOOLS\\MENU";
+  }
+  void TearDown() override {
+    SetProgramEndHook({});
+    EXPECT_EQ(chdir("/tmp"), 0);
+    std::error_code ec;
+    fs::permissions(root + "/L.BAT", fs::perms::owner_all, ec);
+    fs::remove_all(root, ec);
+    ResetDosState();
+  }
+  std::string Batch() { return Get(root + "/L.BAT"); }
+  std::string root;
+  HeadlessBackend* backend = nullptr;
+};
+
+TEST_F(BatchFile, HeadBytes) {
+  WriteBatchHead();
+  EXPECT_EQ(Batch(), ExpectedHead("C", "\\TOOLS\\MENU"));
+  EXPECT_EQ(IOResult(), 0);
+  // The root directory: "cd \" as in the delivered L.BAT, byte for byte.
+  LauncherSettings.HomeDir = "\\";
+  WriteBatchHead();
+  EXPECT_EQ(Batch(), ExpectedHead("C", "\\"));
+  EXPECT_EQ(Batch(), Get(ZEB_SOURCE_DIR "/files/L.BAT"));
+  // Empty drive and directory, as from an empty settings file.
+  LauncherSettings.HomeDrive = "";
+  LauncherSettings.HomeDir = "";
+  WriteBatchHead();
+  EXPECT_EQ(Batch(), ExpectedHead("", ""));
+}
+
+TEST_F(BatchFile, HeadReplacesTheWholeFileAndIsTheSameOnEveryRun) {
+  // An existing file is found by its name in any case and replaced in place.
+  const std::string file = root + "/l.bat";
+  Put(file, "old contents\r\nD:\r\nCD\\X\r\nX\r\nGoto Start\r\n");
+  WriteBatchHead();
+  const std::string first = Get(file);
+  EXPECT_EQ(first, ExpectedHead("C", "\\TOOLS\\MENU"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1)
+      << "no second batch file, no temporary file";
+  // A block appended, then the next run: byte for byte the same head again.
+  SubMenuTable[1] = {"Chess", "CHESS |PAUSE", "D:\\GAMES\\CHESS"};
+  CurrentEntry = 1;
+  AppendLaunchCommands();
+  EXPECT_EQ(Get(file), first + "D:\r\nCD\\GAMES\\CHESS\r\nCHESS \r\nPAUSE\r\nGoto Start\r\n");
+  WriteBatchHead();
+  EXPECT_EQ(Get(file), first);
+}
+
+struct BlockCase {
+  const char* name;
+  std::string program;
+  std::string path;
+  std::string block;
+};
+
+TEST_F(BatchFile, CommandBlockForEachKindOfEntry) {
+  const BlockCase cases[] = {
+      {"drive and path", "UTIL", "C:\\UTIL", "C:\r\nCD\\UTIL\r\nUTIL\r\nGoto Start\r\n"},
+      {"path without drive", "UTIL", "\\UTIL", "CD\\UTIL\r\nUTIL\r\nGoto Start\r\n"},
+      {"drive alone", "UTIL", "C:", "C:\r\nCD\r\nUTIL\r\nGoto Start\r\n"},
+      {"empty path", "UTIL", "", "CD\r\nUTIL\r\nGoto Start\r\n"},
+      {"colon not second", "X", "\\X:Y", "CD\\X:Y\r\nX\r\nGoto Start\r\n"},
+      {"small drive letter", "X", "d:\\wp", "d:\r\nCD\\wp\r\nX\r\nGoto Start\r\n"},
+      {"pause marker", "WP |PAUSE", "D:\\WP", "D:\r\nCD\\WP\r\nWP \r\nPAUSE\r\nGoto Start\r\n"},
+      {"marker without blank", "df -h|PAUSE", "\\", "CD\\\r\ndf -h\r\nPAUSE\r\nGoto Start\r\n"},
+      {"pipe, not a marker", "TYPE README.TXT|MORE", "\\",
+       "CD\\\r\nTYPE README.TXT|MORE\r\nGoto Start\r\n"},
+      {"marker alone", "|PAUSE", "\\", "CD\\\r\n\r\nPAUSE\r\nGoto Start\r\n"},
+      {"text after the marker dropped", "PROG |PAUSE now", "\\",
+       "CD\\\r\nPROG \r\nPAUSE\r\nGoto Start\r\n"},
+      {"small letters are no marker", "PROG |pause", "\\", "CD\\\r\nPROG |pause\r\nGoto Start\r\n"},
+      {"PAUSE without a bar", "PAUSE", "\\", "CD\\\r\nPAUSE\r\nGoto Start\r\n"},
+      {"marker cut short", "PROG |PAUS", "\\", "CD\\\r\nPROG |PAUS\r\nGoto Start\r\n"},
+      {"only the first bar counts", "ls | sort |PAUSE", "\\",
+       "CD\\\r\nls | sort |PAUSE\r\nGoto Start\r\n"},
+      {"a pipe before the marker", "ls -l|PAUSE|PAUSE", "\\",
+       "CD\\\r\nls -l\r\nPAUSE\r\nGoto Start\r\n"},
+      {"empty program", "", "C:\\TMP", "C:\r\nCD\\TMP\r\n\r\nGoto Start\r\n"},
+      {"field blanks kept", "ls -l                         ", "C:\\TMP                   ",
+       "C:\r\nCD\\TMP                   \r\nls -l                         \r\nGoto Start\r\n"},
+      {"marker in a padded field", "uname -a |PAUSE               ", "C:\\               ",
+       "C:\r\nCD\\               \r\nuname -a \r\nPAUSE\r\nGoto Start\r\n"},
+  };
+  for (const BlockCase& c : cases) {
+    WriteBatchHead();
+    for (int i = 1; i <= 3; ++i) SubMenuTable[i] = {"Other", "OTHER", "C:\\OTHER"};
+    SubMenuTable[2] = {"Topic", c.program, c.path};
+    CurrentEntry = 2;
+    AppendLaunchCommands();
+    EXPECT_EQ(Batch(), ExpectedHead("C", "\\TOOLS\\MENU") + c.block) << c.name;
+    EXPECT_EQ(IOResult(), 0) << c.name;
+  }
+}
+
+TEST_F(BatchFile, ReadOnlyBatchFileIsReportedAndKept) {
+  const std::string old = "Echo off\r\nREM kept\r\n";
+  Put(root + "/L.BAT", old);
+  ASSERT_EQ(chmod((root + "/L.BAT").c_str(), 0444), 0);
+  backend->AddKeys(" ");
+  int code = -1;
+  try {
+    WriteBatchHead();
+  } catch (const ProgramEnded& e) {
+    code = e.code;
+  }
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ScreenText(1, 1, 21), "*** Access denied ***");
+  EXPECT_EQ(ScreenText(1, 2, 29), "Press any key to end program.");
+  EXPECT_EQ(Batch(), old);
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(root, ec))
+    EXPECT_EQ(e.path().filename(), "L.BAT") << "no temporary file left";
+}
+
+TEST_F(BatchFile, AppendToAMissingBatchFileIsReported) {
+  SubMenuTable[1] = {"X", "X", "C:\\"};
+  CurrentEntry = 1;
+  backend->AddKeys(" ");
+  EXPECT_THROW(AppendLaunchCommands(), ProgramEnded);
+  EXPECT_EQ(ScreenText(1, 1, 22), "*** File not found ***");
+  EXPECT_FALSE(fs::exists(root + "/L.BAT"));
+}
+
+}  // namespace

@@ -1,0 +1,369 @@
+// The launcher's menu grid on the headless console: the selection rules for
+// every key and mouse code, the beep, the grid geometry, where and in which
+// colours the entries are drawn, and the ends of a menu.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/keymouse.h"
+#include "common/screen.h"
+#include "common/wincursor.h"
+#include "launcher/menugrid.h"
+#include "launcher/zebpick.h"
+#include "platform/backend.h"
+#include "platform/crt.h"
+#include "platform/program.h"
+#include "platform/video.h"
+
+namespace {
+
+constexpr uint8_t kNormal = 0x1E;  // yellow on blue
+constexpr uint8_t kBar = 0x4F;     // white on red
+constexpr uint8_t kDos = 0x2B;     // light cyan on green
+
+bool g_have_cell = false;
+
+HeadlessBackend& StartLauncherConsole() {
+  HeadlessBackend& b = UseHeadless();
+  InitScreen();
+  InitWinTTT();
+  KeyMouseProgram = KeyMouseUser::Launcher;
+  InitKeyMouse();
+  InterceptProgramEnd();
+  LauncherSettings = Settings{};
+  LauncherSettings.BackgroundColor = 1;
+  LauncherSettings.TextColor = 14;
+  LauncherSettings.TextOnBarColor = 15;
+  LauncherSettings.BarColor = 4;
+  LauncherSettings.DosBackgroundColor = 2;
+  LauncherSettings.DosTextColor = 11;
+  LauncherSettings.ZebButtonDelay = 120;
+  BackedOut = false;
+  g_have_cell = false;
+  return b;
+}
+
+// A menu of n entries named "Topic 1".. in the table of the level.
+void FillMenu(MenuLevelKind level, int16_t n) {
+  MenuLevel = level;
+  MenuEntry* table = level == MenuLevelKind::Main ? MainMenuTable : SubMenuTable;
+  for (int16_t i = 1; i <= kMaxMenuEntries; ++i) table[i] = MenuEntry{};
+  for (int16_t i = 1; i <= n; ++i) table[i].Topic = "Topic " + std::to_string(i);
+  EntryCount = n;
+  ComputeGrid(n, Grid);
+}
+
+enum Key { kHome, kEnd, kUp, kDown, kRight, kLeft, kPgDn, kPgUp, kEnter };
+
+// The codes of a key: the keyboard's and the mouse's that stand for it.
+std::vector<KeyCode> CodesOf(Key k) {
+  switch (k) {
+    case kHome: return {199};
+    case kEnd: return {207};
+    case kUp: return {200, MouseUp};
+    case kDown: return {208, MouseDown};
+    case kRight: return {205, MouseRight};
+    case kLeft: return {203, MouseLeft};
+    case kPgDn: return {209};
+    case kPgUp: return {201};
+    case kEnter: return {13, MouseLeftButton};
+  }
+  return {};
+}
+
+struct MoveCase {
+  int16_t n;
+  Key key;
+  int16_t start, expected;
+};
+
+TEST(MoveSelection, EveryKeyOnMenusOfOneToSeventyFiveEntries) {
+  const MoveCase cases[] = {
+      // One entry: nothing moves.
+      {1, kHome, 1, 1}, {1, kEnd, 1, 1}, {1, kUp, 1, 1}, {1, kDown, 1, 1}, {1, kRight, 1, 1},
+      {1, kLeft, 1, 1}, {1, kPgDn, 1, 1}, {1, kPgUp, 1, 1}, {1, kEnter, 1, 1},
+      // Two entries side by side (one row).
+      {2, kRight, 1, 2}, {2, kRight, 2, 1}, {2, kLeft, 1, 2}, {2, kLeft, 2, 1},
+      {2, kUp, 1, 2}, {2, kUp, 2, 1}, {2, kDown, 1, 2}, {2, kDown, 2, 1},
+      {2, kHome, 2, 1}, {2, kEnd, 1, 2}, {2, kPgDn, 1, 1}, {2, kPgUp, 2, 1}, {2, kEnter, 2, 2},
+      // Three entries in one row.
+      {3, kPgUp, 3, 1}, {3, kPgUp, 2, 1}, {3, kPgDn, 1, 1}, {3, kPgDn, 2, 2},
+      {3, kRight, 3, 1}, {3, kRight, 1, 2}, {3, kLeft, 1, 3}, {3, kLeft, 3, 2},
+      {3, kUp, 1, 3}, {3, kDown, 3, 1}, {3, kEnd, 1, 3},
+      // Seven entries: 1-3, 4-6, 7 alone at the top of the third column.
+      {7, kLeft, 1, 6}, {7, kLeft, 2, 7}, {7, kLeft, 3, 5}, {7, kLeft, 7, 4}, {7, kLeft, 4, 1},
+      {7, kLeft, 6, 3}, {7, kRight, 4, 7}, {7, kRight, 5, 3}, {7, kRight, 6, 1},
+      {7, kRight, 7, 2}, {7, kRight, 1, 4}, {7, kRight, 3, 6},
+      {7, kPgDn, 7, 7}, {7, kPgDn, 4, 6}, {7, kPgDn, 1, 3}, {7, kPgDn, 2, 3}, {7, kPgDn, 3, 3},
+      {7, kPgUp, 6, 4}, {7, kPgUp, 3, 1}, {7, kPgUp, 5, 4}, {7, kPgUp, 7, 7}, {7, kPgUp, 1, 1},
+      {7, kUp, 1, 7}, {7, kUp, 4, 3}, {7, kDown, 7, 1}, {7, kDown, 3, 4},
+      {7, kHome, 5, 1}, {7, kEnd, 2, 7}, {7, kEnter, 5, 5},
+      // 75 entries: 25 rows, every column full.
+      {75, kUp, 1, 75}, {75, kDown, 75, 1}, {75, kUp, 26, 25}, {75, kDown, 25, 26},
+      {75, kRight, 1, 26}, {75, kRight, 26, 51}, {75, kRight, 51, 2}, {75, kRight, 75, 1},
+      {75, kRight, 50, 75}, {75, kLeft, 1, 75}, {75, kLeft, 25, 74}, {75, kLeft, 2, 51},
+      {75, kLeft, 51, 26}, {75, kLeft, 26, 1},
+      {75, kPgDn, 1, 25}, {75, kPgDn, 26, 50}, {75, kPgDn, 60, 75}, {75, kPgDn, 75, 75},
+      {75, kPgUp, 60, 51}, {75, kPgUp, 25, 1}, {75, kPgUp, 75, 51}, {75, kPgUp, 51, 51},
+      {75, kHome, 75, 1}, {75, kEnd, 1, 75}, {75, kEnter, 40, 40},
+  };
+  for (const MoveCase& c : cases) {
+    for (MenuLevelKind level : {MenuLevelKind::Main, MenuLevelKind::Sub}) {
+      for (KeyCode code : CodesOf(c.key)) {
+        HeadlessBackend& b = StartLauncherConsole();
+        FillMenu(level, c.n);
+        int16_t current = c.start;
+        MoveSelection(code, current);
+        EXPECT_EQ(current, c.expected)
+            << c.n << " entries, code " << int(code) << " from " << c.start;
+        EXPECT_TRUE(b.tones.empty()) << "code " << int(code);
+        EXPECT_FALSE(BackedOut);
+      }
+    }
+  }
+}
+
+TEST(MoveSelection, KeysWithoutARuleBeepAndChangeNothing) {
+  const KeyCode codes[] = {'a', 'Z', 9, 8, 32, 187, 196, 210, 211, 143, 243, 244, 1, 255};
+  for (KeyCode code : codes) {
+    HeadlessBackend& b = StartLauncherConsole();
+    FillMenu(MenuLevelKind::Main, 7);
+    b.clock_ms = 1000;
+    int16_t current = 5;
+    MoveSelection(code, current);
+    EXPECT_EQ(current, 5);
+    ASSERT_EQ(b.tones.size(), 2u) << "code " << int(code);
+    EXPECT_EQ(b.tones[0].hz, 220);
+    EXPECT_EQ(b.tones[0].at_ms, 1000);
+    EXPECT_EQ(b.tones[1].hz, 0);
+    EXPECT_EQ(b.tones[1].at_ms, 1100) << "100 ms";
+  }
+}
+
+TEST(MoveSelection, LeavingASubMenuBacksOut) {
+  for (KeyCode code : {KeyCode(27), MouseRightButton}) {
+    HeadlessBackend& b = StartLauncherConsole();
+    FillMenu(MenuLevelKind::Sub, 7);
+    int16_t current = 6;
+    MoveSelection(code, current);
+    EXPECT_TRUE(BackedOut);
+    EXPECT_EQ(current, 6);
+    EXPECT_TRUE(b.tones.empty());
+  }
+}
+
+TEST(MoveSelection, LeavingTheMainMenuEndsInTheDosColours) {
+  for (KeyCode code : {KeyCode(27), MouseRightButton}) {
+    StartLauncherConsole();
+    FillMenu(MenuLevelKind::Main, 7);
+    TextAttr = kNormal;
+    ClrScr();
+    CursorOff();
+    int16_t current = 2;
+    int exit_code = -1;
+    try {
+      MoveSelection(code, current);
+    } catch (const ProgramEnded& e) {
+      exit_code = e.code;
+    }
+    EXPECT_EQ(exit_code, 0);
+    EXPECT_FALSE(BackedOut);
+    for (int row = 1; row <= 25; ++row)
+      for (int col = 1; col <= 80; col += 13) {
+        EXPECT_EQ(ScreenChar(col, row), ' ');
+        ASSERT_EQ(ScreenAttr(col, row), kDos) << col << "," << row;
+      }
+    EXPECT_TRUE(HardwareCursor.Visible());
+    EXPECT_EQ(HardwareCursor.x, 0);
+    EXPECT_EQ(HardwareCursor.y, 0);
+  }
+}
+
+TEST(ComputeGrid, RowsPerColumnAndColumns) {
+  const int16_t cases[][2] = {{1, 1}, {2, 1}, {3, 1}, {4, 2}, {5, 2}, {6, 2},
+                              {7, 3}, {9, 3}, {10, 4}, {73, 25}, {74, 25}, {75, 25}};
+  for (const auto& c : cases) {
+    GridGeometry g;
+    g.RowsPerColumn = -1;
+    ComputeGrid(c[0], g);
+    EXPECT_EQ(g.RowsPerColumn, c[1]) << c[0] << " entries";
+    EXPECT_EQ(g.ColumnWidth, 25);
+    EXPECT_EQ(g.LeftMargin, 5);
+  }
+}
+
+struct PositionCase {
+  int16_t n, index, col, row;
+};
+
+TEST(DrawEntry, TopicsAtTheirCells) {
+  const PositionCase cases[] = {
+      {1, 1, 5, 1},    {2, 1, 5, 1},    {2, 2, 30, 1},   {3, 3, 55, 1},   {7, 1, 5, 1},
+      {7, 3, 5, 3},    {7, 4, 30, 1},   {7, 6, 30, 3},   {7, 7, 55, 1},   {75, 25, 5, 25},
+      {75, 26, 30, 1}, {75, 51, 55, 1}, {75, 75, 55, 25}, {4, 3, 30, 1},  {4, 4, 30, 2},
+  };
+  for (const PositionCase& c : cases) {
+    StartLauncherConsole();
+    FillMenu(MenuLevelKind::Sub, c.n);
+    TextAttr = 0x5D;
+    DrawEntry(c.index, "abc");
+    EXPECT_EQ(ScreenText(c.col, c.row, 3), "Abc") << c.n << " entries, entry " << c.index;
+    EXPECT_EQ(ScreenAttr(c.col, c.row), 0x5D);
+    EXPECT_EQ(ScreenAttr(c.col + 2, c.row), 0x5D);
+    EXPECT_EQ(ScreenChar(c.col - 1, c.row), ' ');
+    EXPECT_EQ(ScreenAttr(c.col + 3, c.row), 0x07) << "nothing past the topic";
+  }
+}
+
+TEST(DrawEntry, WritesTheTopicAsStoredButItsFirstLetter) {
+  StartLauncherConsole();
+  FillMenu(MenuLevelKind::Main, 3);
+  TextAttr = kBar;
+  DrawEntry(1, "games and more      ");  // padded to 20
+  EXPECT_EQ(ScreenText(5, 1, 20), "Games and more      ");
+  EXPECT_EQ(ScreenAttr(24, 1), kBar) << "the padding is part of the bar";
+  EXPECT_EQ(ScreenAttr(25, 1), 0x07);
+  DrawEntry(2, "\x84" "ber");  // a letter above 127 stays as it is
+  EXPECT_EQ(ScreenText(30, 1, 4), "\x84" "ber");
+  DrawEntry(3, "");
+  EXPECT_EQ(ScreenAttr(55, 1), 0x07) << "an empty topic writes nothing";
+}
+
+// The real cell the headless terminal last reported; the driver moves its
+// pointer by the difference to the next report.
+int g_cell_col = 40, g_cell_row = 40;
+
+// Moves the pointer that the next ReadKeyCode call sees (it starts in cell
+// 39, 12) by the given cells, as one step.
+void MovePointerBy(HeadlessBackend& b, int dcol, int drow) {
+  std::vector<InputEvent> step;
+  MouseEvent e;
+  if (!g_have_cell) {
+    e.col = g_cell_col;
+    e.row = g_cell_row;
+    step.push_back(InputEvent::MouseEv(e));
+    g_have_cell = true;
+  }
+  g_cell_col += dcol;
+  g_cell_row += drow;
+  e.col = g_cell_col;
+  e.row = g_cell_row;
+  step.push_back(InputEvent::MouseEv(e));
+  b.AddStep(step);
+}
+
+TEST(ShowMenu, DrawsTheGridAndMovesTheBarByKeyAndMouse) {
+  HeadlessBackend& b = StartLauncherConsole();
+  FillMenu(MenuLevelKind::Sub, 7);
+  SubMenuTable[3].Topic = "short";
+  SubMenuTable[5].Topic = "A topic of twenty ch";
+  b.AddExtended(0x50);        // Down: 2
+  MovePointerBy(b, 0, 8);     // pointer down: 3
+  MovePointerBy(b, 38, 0);    // pointer right: 6
+  int16_t current = 1;
+  EXPECT_THROW(ShowMenu(7, current), HeadlessInputExhausted);
+  EXPECT_EQ(current, 6);
+  // Every entry at its cell, only entry 6 in the bar colours.
+  const struct { int16_t i; int col, row; const char* text; } cells[] = {
+      {1, 5, 1, "Topic 1"},  {2, 5, 2, "Topic 2"},  {3, 5, 3, "Short"},
+      {4, 30, 1, "Topic 4"}, {5, 30, 2, "A topic of twenty ch"}, {6, 30, 3, "Topic 6"},
+      {7, 55, 1, "Topic 7"}};
+  for (const auto& c : cells) {
+    std::string text = c.text;
+    EXPECT_EQ(ScreenText(c.col, c.row, static_cast<int>(text.size())), text);
+    uint8_t want = c.i == 6 ? kBar : kNormal;
+    for (size_t k = 0; k < text.size(); ++k)
+      EXPECT_EQ(ScreenAttr(c.col + static_cast<int>(k), c.row), want) << "entry " << c.i;
+  }
+  // The rest of the screen is the background, in the menu colours.
+  EXPECT_EQ(ScreenRow(4), std::string(80, ' '));
+  EXPECT_EQ(ScreenAttr(1, 1), kNormal);
+  EXPECT_EQ(ScreenAttr(80, 25), kNormal);
+  EXPECT_EQ(ScreenAttr(37, 3), kNormal);
+  EXPECT_EQ(b.clock_ms, 0) << "no pause after movements";
+  EXPECT_TRUE(b.tones.empty());
+}
+
+TEST(ShowMenu, EnterOrLeftButtonChoosesAndTheBarStays) {
+  struct Case {
+    bool mouse;
+    int pause;
+  };
+  for (Case c : {Case{false, 0}, Case{true, 120}}) {
+    HeadlessBackend& b = StartLauncherConsole();
+    FillMenu(MenuLevelKind::Main, 75);
+    b.AddExtended(0x4F);  // End: 75
+    if (c.mouse) {
+      MouseEvent press, release;
+      press.kind = MouseEvent::Press;
+      release.kind = MouseEvent::Release;
+      b.AddStep({InputEvent::MouseEv(press), InputEvent::MouseEv(release)});
+    } else {
+      b.AddKeys("\r");
+    }
+    int16_t current = 1;
+    ShowMenu(75, current);
+    EXPECT_EQ(current, 75);
+    EXPECT_EQ(ScreenText(55, 25, 8), "Topic 75");
+    EXPECT_EQ(ScreenAttr(55, 25), kBar);
+    EXPECT_EQ(ScreenText(5, 25, 8), "Topic 25");
+    EXPECT_EQ(ScreenAttr(5, 1), kNormal) << "entry 1 lost the bar";
+    EXPECT_EQ(b.clock_ms, c.pause);
+    EXPECT_FALSE(BackedOut);
+  }
+}
+
+TEST(ShowMenu, OutOfRangeCurrentEntryStartsAtOne) {
+  for (int16_t start : {int16_t(0), int16_t(8), int16_t(-3)}) {
+    HeadlessBackend& b = StartLauncherConsole();
+    FillMenu(MenuLevelKind::Sub, 7);
+    b.AddKeys("\r");
+    int16_t current = start;
+    ShowMenu(7, current);
+    EXPECT_EQ(current, 1);
+    EXPECT_EQ(ScreenAttr(5, 1), kBar);
+  }
+}
+
+TEST(ShowMenu, EscInASubMenuReturnsBackedOut) {
+  HeadlessBackend& b = StartLauncherConsole();
+  FillMenu(MenuLevelKind::Sub, 4);
+  b.AddExtended(0x50);
+  b.AddKeys("\x1b");
+  int16_t current = 1;
+  ShowMenu(4, current);
+  EXPECT_TRUE(BackedOut);
+  EXPECT_EQ(current, 2);
+}
+
+TEST(ShowMenu, NoEntriesIsAnInvalidFile) {
+  // First without a key, to see the message while it waits.
+  HeadlessBackend& b = StartLauncherConsole();
+  FillMenu(MenuLevelKind::Main, 0);
+  int16_t current = 1;
+  EXPECT_THROW(ShowMenu(0, current), HeadlessInputExhausted);
+  EXPECT_EQ(ScreenText(1, 1, 21), "*** Invalid file *** ");
+  EXPECT_EQ(ScreenText(1, 2, 30), "Press any key to end program. ");
+  EXPECT_EQ(HardwareCursor.y, 1) << "no line end after the second line";
+  EXPECT_EQ(HardwareCursor.x, 29);
+  EXPECT_EQ(ScreenAttr(1, 1), kBar) << "in the bar colours in force";
+  EXPECT_EQ(ScreenRow(3), std::string(80, ' ')) << "no grid on the screen";
+  (void)b;
+
+  // Then with the key: the screen is cleared and the program ends with 0.
+  HeadlessBackend& k = StartLauncherConsole();
+  FillMenu(MenuLevelKind::Sub, 0);
+  k.AddExtended(0x3B);
+  int exit_code = -1;
+  try {
+    ShowMenu(0, current);
+  } catch (const ProgramEnded& e) {
+    exit_code = e.code;
+  }
+  EXPECT_EQ(exit_code, 0);
+  EXPECT_EQ(ScreenRow(1), std::string(80, ' '));
+  EXPECT_EQ(ScreenRow(2), std::string(80, ' '));
+}
+
+}  // namespace
