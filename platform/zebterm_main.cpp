@@ -56,7 +56,7 @@ void DrawStatic(bool mouse) {
 
   // The character set: 16 rows of 16, row label = high digit.
   const char* digits = "0123456789ABCDEF";
-  Text(2, 3, kLabel, "CP437");
+  Text(2, 2, kLabel, "Code page 437");
   for (int lo = 0; lo < 16; ++lo) PutCell(6 + 2 * lo, 3, static_cast<uint8_t>(digits[lo]), kLabel);
   for (int hi = 0; hi < 16; ++hi) {
     PutCell(3, 4 + hi, static_cast<uint8_t>(digits[hi]), kLabel);
@@ -65,7 +65,8 @@ void DrawStatic(bool mouse) {
   }
 
   // The colours: one row per foreground, one sample per background.
-  Text(42, 3, kLabel, "Colour on background");
+  Text(42, 2, kLabel, "Colour");
+  Text(57, 2, kLabel, "on background");
   for (int bg = 0; bg < 8; ++bg) PutCell(58 + 3 * bg, 3, static_cast<uint8_t>('0' + bg), kLabel);
   for (int fg = 0; fg < 16; ++fg) {
     char name[24];
