@@ -49,7 +49,7 @@ struct SignalShared {
   termios raw{};
   bool mouse = false;  // mouse modes are switched on while active
   // The restore string of a signal: mouse off, SGR reset, cursor shown,
-  // below the 80x25 screen.
+  // below the 80x25 screen (an abnormal end leaves no colours behind).
   char restore[160] = {};
   size_t restore_len = 0;
   // After a stop: mouse modes on again.
@@ -475,7 +475,9 @@ std::unique_ptr<Backend> MakeTerminalBackend() {
   g.have_saved = true;
   g.raw = MakeRaw(saved);
   g.mouse = mouse;
-  std::string restore = mouse ? kMouseOff : "";
+  // CAN first: a signal may have cut a frame's sequence in the middle.
+  std::string restore = "\x18";
+  if (mouse) restore += kMouseOff;
   restore += "\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
   CopyInto(g.restore, sizeof g.restore, g.restore_len, restore);
   CopyInto(g.resume, sizeof g.resume, g.resume_len, mouse ? kMouseOn : "");
