@@ -1,0 +1,443 @@
+// ZEBPICK end to end: zebcmd runs L.BAT in a pseudo-terminal, the launcher
+// shows its menus, keys and SGR mouse reports move the bar and choose, and
+// the chosen command runs in its directory before the menu comes back.
+// Drive D: is a temporary home directory (so its DOS path is D:\); small
+// shell scripts on PATH stand for the programs and log what they saw.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/batchhead.h"
+#include "harness/pty.h"
+
+namespace fs = std::filesystem;
+using zebpty::PtyOptions;
+using zebpty::PtySession;
+
+namespace {
+
+constexpr int kWait = 15000;
+// The menu colours of the settings below.
+constexpr int kNormal = 0x1E;  // yellow on blue
+constexpr int kBar = 0x4F;     // white on red
+constexpr int kDos = 0x0B;     // light cyan on black
+const char kSettingsLine2[] = "D011415040011050050050050050050150";
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const std::string& path, const std::string& bytes, int mode = 0644) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  chmod(path.c_str(), mode);
+}
+
+// A menu line in the fixed columns, each field padded with blanks.
+std::string Line(const std::string& topic, const std::string& program, const std::string& path = "") {
+  std::string l = topic;
+  l.resize(25, ' ');
+  l += program;
+  l.resize(55, ' ');
+  l += path;
+  return l;
+}
+
+std::string CrLf(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\r\n";
+  return s;
+}
+
+class LauncherPty : public ::testing::Test {
+ protected:
+  std::string root, home, bin, logfile, head;
+
+  void SetUp() override {
+    char tmpl[] = "/tmp/zebpick_pty_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root = tmpl;
+    home = root + "/home";
+    bin = root + "/bin";
+    logfile = root + "/log";
+    fs::create_directory(home);
+    fs::create_directory(bin);
+    fs::create_directories(home + "/WORK/DEEP");
+    // WHERE logs its working directory; SNAP keeps a copy of L.BAT as it is
+    // while the chosen command runs; SAY writes its arguments.
+    Script("WHERE", "pwd >> '" + logfile + "'");
+    Script("SNAP", "cat '" + home + "/L.BAT' > '" + root + "/snap'; pwd >> '" + logfile + "'");
+    Script("SAY", "echo \"$@\"");
+    BatchHeadText("D", "\\", head);
+    WriteAll(home + "/L.BAT", head);
+    WriteAll(home + "/ZEBSetup.set", "\\\r\n" + std::string(kSettingsLine2) + "\r\n");
+    WriteAll(home + "/Menu.ZEB", CrLf({Line("System", "SYSTEM.ZEB"), Line("files", "FILES.ZEB"),
+                                       Line("Tools", "TOOLS.ZEB")}));
+    WriteAll(home + "/SYSTEM.ZEB", CrLf({Line("Where am I", "WHERE", "D:\\WORK\\DEEP"),
+                                         Line("Snapshot", "SNAP", "\\WORK"),
+                                         Line("Say hello", "SAY hello |PAUSE", "D:")}));
+    WriteAll(home + "/FILES.ZEB", CrLf({Line("List", "SAY list", "D:\\WORK")}));
+    WriteAll(home + "/TOOLS.ZEB", CrLf({Line("Tool", "SAY tool", "\\")}));
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(home + "/L.BAT", fs::perms::owner_all, ec);
+    fs::remove_all(root, ec);
+  }
+
+  void Script(const std::string& name, const std::string& body) {
+    WriteAll(bin + "/" + name, "#!/bin/sh\n" + body + "\n", 0755);
+  }
+  std::string Log() { return ReadAll(logfile); }
+  std::string Batch() { return ReadAll(home + "/L.BAT"); }
+
+  void Start(PtySession& s) {
+    PtyOptions o;
+    o.argv = {ZEB_BIN_DIR "/zebcmd", "L.BAT"};
+    o.cwd = home;
+    const char* path = std::getenv("PATH");
+    o.env = {{"ZEB_DRIVES", "D=" + home},
+             {"PATH", std::string(ZEB_BIN_DIR) + ":" + bin + ":" + (path ? path : "/usr/bin:/bin")}};
+    ASSERT_TRUE(s.Start(o)) << s.Error();
+  }
+
+  // The main menu of the fixture, with the bar on entry `bar` (1-based).
+  void ExpectMainMenu(PtySession& s, int bar) {
+    const char* topics[] = {"System", "Files", "Tools"};
+    for (int i = 0; i < 3; ++i) {
+      int col = 4 + 25 * i;
+      EXPECT_EQ(s.TextAt(0, col, 20), std::string(topics[i]) + std::string(20 - std::string(topics[i]).size(), ' '))
+          << s.ScreenText();
+      int want = i + 1 == bar ? kBar : kNormal;
+      for (int k = 0; k < 20; ++k) EXPECT_EQ(s.Attr(0, col + k), want) << "entry " << i + 1;
+      EXPECT_EQ(s.Attr(0, col + 20), kNormal);
+    }
+    EXPECT_EQ(s.RowText(1), std::string(80, ' '));
+    EXPECT_EQ(s.Attr(0, 0), kNormal);
+    EXPECT_EQ(s.Attr(24, 79), kNormal);
+    EXPECT_FALSE(s.CursorVisible());
+  }
+  bool WaitMainMenu(PtySession& s, int bar = 1) {
+    return s.WaitForTextAt(0, 4, "System") && s.WaitForAttr(0, 4 + 25 * (bar - 1), kBar, kWait);
+  }
+  bool WaitSystemMenu(PtySession& s, int bar = 1) {
+    return s.WaitForTextAt(0, 4, "Where am I", kWait) &&
+           s.WaitForAttr(0, 4 + 25 * (bar - 1), kBar, kWait);
+  }
+  void Finish(PtySession& s) {
+    EXPECT_EQ(s.WaitExit(kWait), 0) << s.ScreenText();
+    EXPECT_FALSE(s.SanitizerReported()) << s.Output();
+  }
+};
+
+// Enter on a topic, Down and Enter on an entry: the command runs in the
+// entry's directory, the menu comes back; Esc then ends the batch with the
+// head alone in L.BAT.
+TEST_F(LauncherPty, FullCycleRunsTheCommandInItsDirectoryAndComesBack) {
+  PtySession s;
+  Start(s);
+  ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+  ExpectMainMenu(s, 1);
+  EXPECT_EQ(Batch(), head) << "the head rewritten";
+  s.Send(zebpty::key::Right);
+  ASSERT_TRUE(s.WaitForAttr(0, 29, kBar, kWait)) << s.ScreenText();
+  ExpectMainMenu(s, 2);
+  s.Send(zebpty::key::Left);
+  ASSERT_TRUE(s.WaitForAttr(0, 4, kBar, kWait));
+  s.Send(zebpty::key::Enter);
+  ASSERT_TRUE(WaitSystemMenu(s)) << s.ScreenText();
+  EXPECT_EQ(s.TextAt(0, 29, 20), "Snapshot            ");
+  EXPECT_EQ(s.Attr(0, 29), kNormal);
+  s.Send(zebpty::key::Down);  // R = 1: Down walks along the row
+  ASSERT_TRUE(s.WaitForAttr(0, 29, kBar, kWait));
+  s.Send(zebpty::key::Left);
+  ASSERT_TRUE(s.WaitForAttr(0, 4, kBar, kWait));
+  EXPECT_EQ(s.Attr(0, 29), kNormal);
+  s.Send(zebpty::key::Enter);
+  // WHERE runs in D:\WORK\DEEP, then Goto Start brings the menu back.
+  ASSERT_TRUE(s.WaitUntil([&] { return Log().size() > 0; }, kWait)) << s.ScreenText();
+  ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+  EXPECT_EQ(Log(), home + "/WORK/DEEP\n");
+  ExpectMainMenu(s, 1);
+  EXPECT_EQ(Batch(), head) << "rewritten again by the next run";
+  s.SendEsc();
+  Finish(s);
+  EXPECT_EQ(Batch(), head);
+  // Left in the DOS colours, cursor on.
+  EXPECT_TRUE(s.CursorVisible());
+}
+
+// The command block as the command sees it, and the pause marker: the
+// output stays until a key, shown in the DOS colours on a cleared screen.
+TEST_F(LauncherPty, PauseMarkerWaitsForAKeyInTheDosColours) {
+  PtySession s;
+  Start(s);
+  ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+  s.Send(zebpty::key::Enter);
+  ASSERT_TRUE(WaitSystemMenu(s)) << s.ScreenText();
+  s.Send(zebpty::key::End);
+  ASSERT_TRUE(s.WaitForAttr(0, 54, kBar, kWait));
+  s.Send(zebpty::key::Enter);
+  ASSERT_TRUE(s.WaitForText("Press any key to continue", kWait)) << s.ScreenText();
+  auto at = s.Find("hello");
+  ASSERT_TRUE(at.has_value()) << s.ScreenText();
+  // The screen was cleared before the block: "CD" alone shows the
+  // directory on the first row, the command's output follows.
+  EXPECT_EQ(s.RowText(0).substr(0, 4), "D:\\ ") << s.ScreenText();
+  EXPECT_EQ(at->row, 1) << s.ScreenText();
+  EXPECT_EQ(s.Attr(0, 0), kDos);
+  EXPECT_EQ(s.Find("System"), std::nullopt) << "no menu left on the screen";
+  EXPECT_EQ(Batch(), head + "D:\r\nCD\r\nSAY hello \r\nPAUSE\r\nGoto Start\r\n");
+  s.Send(" ");
+  ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+  s.SendEsc();
+  Finish(s);
+  EXPECT_EQ(Batch(), head);
+}
+
+// Esc from a sub-menu leads back to the main menu with its first entry
+// selected; Esc there ends the batch with exactly the head.
+TEST_F(LauncherPty, EscFromSubMenuThenFromMainMenu) {
+  PtySession s;
+  Start(s);
+  ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+  s.Send(zebpty::key::Right);
+  s.Send(zebpty::key::Right);
+  ASSERT_TRUE(s.WaitForAttr(0, 54, kBar, kWait));
+  s.Send(zebpty::key::Enter);
+  ASSERT_TRUE(s.WaitForTextAt(0, 4, "Tool                ", kWait)) << s.ScreenText();
+  EXPECT_EQ(s.Attr(0, 4), kBar);
+  EXPECT_EQ(s.TextAt(0, 29, 6), "      ") << "one entry only";
+  s.SendEsc();
+  ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+  ExpectMainMenu(s, 1);
+  s.SendEsc();
+  Finish(s);
+  EXPECT_EQ(Batch(), head);
+  EXPECT_EQ(Log(), "") << "nothing ran";
+  // The screen is left cleared in the DOS colours.
+  EXPECT_EQ(s.Find("System"), std::nullopt);
+  EXPECT_EQ(s.Attr(0, 0), kDos);
+  EXPECT_EQ(s.Attr(24, 79), kDos);
+}
+
+// Three back-outs, then a pick: L.BAT holds the head and exactly one block.
+TEST_F(LauncherPty, ThreeBackOutsThenAPickAppendOneBlock) {
+  PtySession s;
+  Start(s);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+    s.Send(zebpty::key::Enter);
+    ASSERT_TRUE(WaitSystemMenu(s)) << s.ScreenText();
+    s.Send(zebpty::key::Down);
+    ASSERT_TRUE(s.WaitForAttr(0, 29, kBar, kWait));
+    s.SendEsc();
+    ASSERT_TRUE(s.WaitForTextAt(0, 4, "System", kWait)) << s.ScreenText();
+  }
+  ASSERT_TRUE(WaitMainMenu(s));
+  s.Send(zebpty::key::Enter);
+  ASSERT_TRUE(WaitSystemMenu(s)) << s.ScreenText();
+  s.Send(zebpty::key::Right);
+  ASSERT_TRUE(s.WaitForAttr(0, 29, kBar, kWait));
+  s.Send(zebpty::key::Enter);
+  ASSERT_TRUE(s.WaitUntil([&] { return Log().size() > 0; }, kWait)) << s.ScreenText();
+  EXPECT_EQ(ReadAll(root + "/snap"), head + "CD\\WORK\r\nSNAP" +
+                                         std::string(26, ' ') + "\r\nGoto Start\r\n");
+  EXPECT_EQ(Log(), home + "/WORK\n");
+  ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+  s.SendEsc();
+  Finish(s);
+}
+
+// The mouse: motion past the launcher's thresholds moves the bar, the left
+// button chooses, the right button leaves; all as SGR reports.
+TEST_F(LauncherPty, MouseMovesChoosesAndLeaves) {
+  PtySession s;
+  Start(s);
+  ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+  EXPECT_TRUE(s.MouseAnyMotion());
+  EXPECT_TRUE(s.MouseSgr());
+  // A small movement makes no code.
+  s.MouseMove(12, 1);
+  s.MouseMove(14, 1);
+  s.WaitQuiet(300);
+  ExpectMainMenu(s, 1);
+  // Nine rows down in one report: pointer down, the bar to entry 2.
+  s.MouseMove(23, 1);
+  ASSERT_TRUE(s.WaitForAttr(0, 29, kBar, kWait)) << s.ScreenText();
+  ExpectMainMenu(s, 2);
+  // Each call puts the pointer back to the centre: a report of the same cell
+  // again is no movement.
+  s.MouseMove(23, 1);
+  s.WaitQuiet(300);
+  ExpectMainMenu(s, 2);
+  // Up, far: back to entry 1.
+  s.MouseMove(5, 1);
+  ASSERT_TRUE(s.WaitForAttr(0, 4, kBar, kWait)) << s.ScreenText();
+  // Left button: into the sub-menu.
+  s.MouseClick(5, 1, 0);
+  ASSERT_TRUE(WaitSystemMenu(s)) << s.ScreenText();
+  // 39 cells right: pointer right, entry 2.
+  s.MouseMove(5, 40);
+  ASSERT_TRUE(s.WaitForAttr(0, 29, kBar, kWait)) << s.ScreenText();
+  // Right button: back out to the main menu.
+  s.MouseClick(5, 40, 2);
+  ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+  // In again, and the left button on entry 1 picks it.
+  s.MouseClick(5, 40, 0);
+  ASSERT_TRUE(WaitSystemMenu(s)) << s.ScreenText();
+  s.MouseClick(5, 40, 0);
+  ASSERT_TRUE(s.WaitUntil([&] { return Log().size() > 0; }, kWait)) << s.ScreenText();
+  EXPECT_EQ(Log(), home + "/WORK/DEEP\n");
+  ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+  // The right button in the main menu ends it all.
+  s.MouseClick(5, 40, 2);
+  Finish(s);
+  EXPECT_EQ(Batch(), head);
+  EXPECT_FALSE(s.MouseAnyMotion()) << "mouse reports switched off at the end";
+}
+
+TEST_F(LauncherPty, MissingSettingsLeaveTheBatchFileUntouched) {
+  fs::remove(home + "/ZEBSetup.set");
+  const std::string old = head + "REM left from an earlier run\r\n";
+  WriteAll(home + "/L.BAT", old);
+  PtySession s;
+  Start(s);
+  ASSERT_TRUE(s.WaitForText("*** Run ZEBSetup before running this program ***", kWait))
+      << s.ScreenText();
+  EXPECT_EQ(s.RowText(0).substr(0, 48), "*** Run ZEBSetup before running this program ***");
+  EXPECT_EQ(s.RowText(1).substr(0, 29), "Press any key to end program.");
+  s.Send("x");
+  Finish(s);
+  EXPECT_EQ(Batch(), old);
+}
+
+struct FailCase {
+  const char* name;
+  const char* message;
+  int message_row;
+};
+
+TEST_F(LauncherPty, MenuFileFailuresEndTheBatch) {
+  const FailCase cases[] = {
+      {"missing Menu.ZEB", "*** File not found ***", 0},
+      {"empty Menu.ZEB", "*** Invalid file ***", 0},
+      {"missing sub-menu", "*** File not found ***", 0},
+      {"sub-menu in a missing directory", "*** Path not found ***", 0},
+      {"empty sub-menu", "*** Invalid file ***", 0},
+      {"empty program name", "*** File not found ***", 0},
+  };
+  for (const FailCase& c : cases) {
+    SetUp();
+    const std::string name = c.name;
+    if (name == "missing Menu.ZEB") fs::remove(home + "/Menu.ZEB");
+    if (name == "empty Menu.ZEB") WriteAll(home + "/Menu.ZEB", "");
+    if (name == "missing sub-menu") fs::remove(home + "/SYSTEM.ZEB");
+    if (name == "sub-menu in a missing directory")
+      WriteAll(home + "/Menu.ZEB", CrLf({Line("System", "NODIR\\SYSTEM.ZEB")}));
+    if (name == "empty sub-menu") WriteAll(home + "/SYSTEM.ZEB", "");
+    if (name == "empty program name") WriteAll(home + "/Menu.ZEB", CrLf({Line("System", "")}));
+    WriteAll(home + "/L.BAT", head + "SAY old tail\r\n");
+    PtySession s;
+    Start(s);
+    if (name.find("sub") != std::string::npos || name == "empty program name") {
+      ASSERT_TRUE(WaitMainMenu(s)) << c.name << "\n" << s.ScreenText();
+      s.Send(zebpty::key::Enter);
+    }
+    ASSERT_TRUE(s.WaitForText(c.message, kWait)) << c.name << "\n" << s.ScreenText();
+    EXPECT_EQ(s.RowText(c.message_row).substr(0, std::string(c.message).size() + 1),
+              std::string(c.message) + " ")
+        << c.name;
+    EXPECT_EQ(s.RowText(c.message_row + 1).substr(0, 29), "Press any key to end program.");
+    EXPECT_EQ(Batch(), head) << c.name << ": the head only, the old tail is gone";
+    s.Send("x");
+    Finish(s);
+    EXPECT_EQ(s.Find("old tail"), std::nullopt) << c.name << ": nothing ran after the head";
+    if (std::string(c.message) == "*** Invalid file ***") {
+      EXPECT_EQ(s.Find("Invalid"), std::nullopt) << "cleared after the key";
+    }
+    TearDown();
+  }
+}
+
+TEST_F(LauncherPty, ReadOnlyBatchFileIsReported) {
+  const std::string old = head + "REM kept\r\n";
+  WriteAll(home + "/L.BAT", old, 0444);
+  PtySession s;
+  Start(s);
+  ASSERT_TRUE(s.WaitForText("*** Access denied ***", kWait)) << s.ScreenText();
+  EXPECT_EQ(s.RowText(1).substr(0, 29), "Press any key to end program.");
+  s.Send("x");
+  Finish(s);
+  EXPECT_EQ(Batch(), old);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(home)) names.push_back(e.path().filename());
+  for (const std::string& n : names) EXPECT_NE(n[0], '.') << "temporary file left: " << n;
+}
+
+// 80 lines: the first 75 fill the grid, 25 rows of three columns.
+TEST_F(LauncherPty, EightyLineMainMenuShowsSeventyFive) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 80; ++i) lines.push_back(Line("Topic " + std::to_string(i), "SYSTEM.ZEB"));
+  WriteAll(home + "/Menu.ZEB", CrLf(lines));
+  PtySession s;
+  Start(s);
+  ASSERT_TRUE(s.WaitForTextAt(24, 54, "Topic 75", kWait)) << s.ScreenText();
+  for (int i = 1; i <= 75; ++i) {
+    int row = (i - 1) % 25, col = 4 + 25 * ((i - 1) / 25);
+    std::string t = "Topic " + std::to_string(i);
+    ASSERT_EQ(s.TextAt(row, col, 20), t + std::string(20 - t.size(), ' ')) << "entry " << i;
+  }
+  EXPECT_EQ(s.Find("Topic 76"), std::nullopt);
+  ASSERT_TRUE(s.WaitForAttr(0, 4, kBar, kWait));
+  s.Send(zebpty::key::Up);  // from 1 to 75
+  ASSERT_TRUE(s.WaitForAttr(24, 54, kBar, kWait)) << s.ScreenText();
+  EXPECT_EQ(s.Attr(0, 4), kNormal);
+  s.Send(zebpty::key::Right);  // 75 -> 1
+  ASSERT_TRUE(s.WaitForAttr(0, 4, kBar, kWait));
+  s.Send(zebpty::key::PgDn);  // bottom of the column: 25
+  ASSERT_TRUE(s.WaitForAttr(24, 4, kBar, kWait));
+  s.SendEsc();
+  Finish(s);
+}
+
+// A sub-menu file named with the blanks that pad its field, and in another
+// case than the file on disk.
+TEST_F(LauncherPty, SubMenuNameWithPaddingBlanks) {
+  WriteAll(home + "/Menu.ZEB", CrLf({Line("Games", "GAMES.ZEB" + std::string(21, ' '), "ignored")}));
+  WriteAll(home + "/games.zeb", CrLf({Line("chess", "WHERE", "D:\\WORK")}));
+  PtySession s;
+  Start(s);
+  ASSERT_TRUE(s.WaitForTextAt(0, 4, "Games", kWait)) << s.ScreenText();
+  s.Send(zebpty::key::Enter);
+  ASSERT_TRUE(s.WaitForTextAt(0, 4, "Chess", kWait)) << s.ScreenText();
+  s.Send(zebpty::key::Enter);
+  ASSERT_TRUE(s.WaitUntil([&] { return Log().size() > 0; }, kWait)) << s.ScreenText();
+  EXPECT_EQ(Log(), home + "/WORK\n");
+  ASSERT_TRUE(s.WaitForTextAt(0, 4, "Games", kWait)) << s.ScreenText();
+  s.SendEsc();
+  Finish(s);
+}
+
+// A key without a rule rings the bell once and changes nothing.
+TEST_F(LauncherPty, OtherKeysBeep) {
+  PtySession s;
+  Start(s);
+  ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+  int bells = s.BellCount();
+  s.Send("a");
+  ASSERT_TRUE(s.WaitUntil([&] { return s.BellCount() == bells + 1; }, kWait));
+  s.Send(zebpty::key::F(1));
+  ASSERT_TRUE(s.WaitUntil([&] { return s.BellCount() == bells + 2; }, kWait));
+  ExpectMainMenu(s, 1);
+  s.SendEsc();
+  Finish(s);
+}
+
+}  // namespace
