@@ -432,7 +432,6 @@ TEST(TerminalInput, ToneRingsTheBellOnce) {
   EXPECT_TRUE(s.WaitUntil([&] { return s.BellCount() == 1; }));
   s.Pause(150);
   EXPECT_EQ(s.BellCount(), 1);
-  // The Linux console gets the pitch and the length first.
 }
 
 TEST(TerminalInput, LinuxConsoleToneSetsPitchAndLength) {
