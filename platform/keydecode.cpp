@@ -180,6 +180,9 @@ uint8_t AltScanOf(uint8_t c) {
 
 // ---- Splitting off one CSI or SS3 sequence ----------------------------------
 
+// The state of a cut-off overlong sequence (KeyDecoder::cut_).
+constexpr uint8_t kCutActive = 1, kCutCsi = 2, kCutInter = 4, kCutPrefix = 8, kCutParams = 0x30;
+
 constexpr int kMaxParams = 8;
 constexpr size_t kMaxSequence = 64;  // longer ones are garbage
 
@@ -230,6 +233,7 @@ Seq Scan(std::string_view s) {
       q.final = '$';
       q.len = i + 1;
       q.status = Seq::Complete;
+      if (i > kMaxSequence) q.odd = true;  // see below
       return q;
     }
     while (i < n && static_cast<uint8_t>(s[i]) >= 0x20 && static_cast<uint8_t>(s[i]) <= 0x2F) {
@@ -481,11 +485,36 @@ bool KeyDecoder::TermIsRxvt(const char* term) {
 size_t KeyDecoder::DecodeOne(std::string_view s, bool final, std::vector<InputEvent>& out) {
   uint8_t c = static_cast<uint8_t>(s[0]);
 
-  if (skipping_) {
-    // The rest of an overlong sequence, up to its final byte.
-    if (c >= 0x20 && c <= 0x3F) return 1;
-    skipping_ = false;
-    if (c >= 0x40 && c <= 0x7E) return 1;
+  if (cut_) {
+    // The rest of an overlong sequence is dropped as it comes, ending
+    // where Scan() would end it.
+    if (!(cut_ & kCutInter)) {
+      // Parameter bytes; the count of parameters is kept as 0, 1 or more.
+      int np = (cut_ & kCutParams) >> 4;
+      bool param = true;
+      if (c >= '0' && c <= '9') {
+        if (np == 0) np = 1;
+      } else if (c == ';') {
+        np = 2;
+      } else if (!(c >= 0x3A && c <= 0x3F && (cut_ & kCutCsi))) {
+        param = false;
+      }
+      if (param) {
+        cut_ = static_cast<uint8_t>((cut_ & ~kCutParams) | (np << 4));
+        return 1;
+      }
+      if ((cut_ & kCutCsi) && c == '$' && !(cut_ & kCutPrefix) && ((cut_ & kCutParams) >> 4) == 1) {
+        cut_ = 0;
+        return 1;
+      }
+    }
+    if ((cut_ & kCutCsi) && c >= 0x20 && c <= 0x2F) {
+      cut_ |= kCutInter;
+      return 1;
+    }
+    cut_ = 0;
+    if (c >= 0x40 && c <= 0x7E) return 1;  // its final byte
+    // Anything else ends it and is decoded as itself.
   }
 
   if (c == kEsc) {
@@ -505,9 +534,12 @@ size_t KeyDecoder::DecodeOne(std::string_view s, bool final, std::vector<InputEv
             return 2;
           }
           return s.size();  // a cut-off sequence: dropped
-        case Seq::Overlong:
-          skipping_ = true;
+        case Seq::Overlong: {
+          int np = q.nparams < 2 ? q.nparams : 2;
+          cut_ = static_cast<uint8_t>(kCutActive | (c1 == '[' ? kCutCsi : 0) | (q.inter ? kCutInter : 0) |
+                                      (q.prefix ? kCutPrefix : 0) | (np << 4));
           return q.len;
+        }
         case Seq::Broken:
           if (q.len == 2) {
             EmitKey({KeyHit::Char, kUp, 0, c1}, kAlt, out);

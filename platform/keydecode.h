@@ -38,5 +38,5 @@ class KeyDecoder {
   std::string buf_;
   bool rxvt_ = TermIsRxvt(std::getenv("TERM"));
   int last_button_ = -1;    // the button an X10 release report lets go
-  bool skipping_ = false;   // inside an overlong sequence, up to its end
+  uint8_t cut_ = 0;         // inside an overlong sequence: where its scan stands
 };

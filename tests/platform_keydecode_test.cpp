@@ -191,6 +191,13 @@ const std::vector<Case> kCases = {
     {E "[" "\x01", {X(0x1A), C(1)}},
     {E "[" + std::string(100, '1') + "Ax", {C('x')}},  // overlong
     {E "[" + std::string(100, '0') + "1;5A" "y", {C('y')}},
+    {E "[" + std::string(100, '0') + "2$" "y", {C('y')}},
+    {E "[" + std::string(100, '0') + "2;3$y" "z", {C('z')}},
+    {E "[" + std::string(100, '0') + "2 5A", {C('5'), C('A')}},
+    {E "[" + std::string(100, ':') + "2$" "y", {C('y')}},
+    {E "[?" + std::string(100, '0') + "2$y" "z", {C('z')}},
+    {E "O" + std::string(100, '0') + "2:A", {C(':'), C('A')}},
+    {E "O" + std::string(100, '0') + "2;5P" "z", {C('z')}},
     {E "[<0;" + std::string(60, '0') + "1;1M", {}},
     // ---- the numeric keypad in application mode
     {E "OM", {C(13)}}, {E "Op", {C('0')}}, {E "Oy", {C('9')}}, {E "Ok", {C('+')}},
@@ -285,6 +292,46 @@ TEST(KeyDecoder, AllCasesAsOneStream) {
       EXPECT_EQ(out.size(), want.size());
       EXPECT_TRUE(out == want);
     }
+  }
+}
+
+// Random streams of the bytes sequences are made of: however the reads
+// are cut, the decoder gives the same events.
+TEST(KeyDecoder, RandomStreamsDecodeTheSameHoweverTheyAreCut) {
+  const std::string alphabet = std::string("\x1b\x1b\x1b[[[OOO0123456789000000000;;;<?$^@~MmAZPaHR~~\x01\x7f\r") +
+                               "\xc3\xa9\xe2\x94\x80\xff\x80" + std::string("\0", 1);
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string stream;
+    size_t len = 1 + next() % 100;
+    for (size_t i = 0; i < len; ++i) {
+      stream += alphabet[next() % alphabet.size()];
+      // Now and then a sequence too long to be one.
+      if (next() % 64 == 0) {
+        stream += next() % 2 ? "\x1b[" : "\x1bO";
+        for (size_t k = 60 + next() % 10; k > 0; --k) stream += "0123456789;:?"[next() % 13];
+      }
+    }
+    SCOPED_TRACE(Printable(stream));
+    bool rxvt = next() % 2;
+    KeyDecoder whole(true), cut(true);
+    whole.SetRxvtFunctionKeys(rxvt);
+    cut.SetRxvtFunctionKeys(rxvt);
+    std::vector<InputEvent> a, b;
+    whole.Feed(stream, a);
+    whole.Timeout(a);
+    for (size_t i = 0; i < stream.size();) {
+      size_t n = 1 + next() % 5;
+      cut.Feed(std::string_view(stream).substr(i, n), b);
+      i += n;
+    }
+    cut.Timeout(b);
+    ASSERT_EQ(Show(a), Show(b));
+    EXPECT_FALSE(whole.Pending());
   }
 }
 
