@@ -105,6 +105,15 @@ TEST(PtyHarness, TextBoxCharactersAndCursorMoves) {
   EXPECT_TRUE(s.CursorVisible());
 }
 
+TEST(PtyHarness, CharactersSplitAcrossWritesReadWhole) {
+  PtySession s;
+  // z, then U+0192 and U+2500 with a pause inside each character: the
+  // terminal sees the bytes in separate reads.
+  RunToEnd(s, Shell("printf 'z\\306'; sleep 0.1; printf '\\222\\342'; sleep 0.1; "
+                    "printf '\\224\\200X'"));
+  EXPECT_EQ(s.TextAt(0, 0, 4), "z\u0192\u2500X");
+}
+
 // One coloured "X" at the top-left per case; its colours read back.
 TEST(PtyHarness, ColoursMapToPcAttributes) {
   struct Case {

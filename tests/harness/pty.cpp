@@ -512,13 +512,31 @@ bool PtySession::DecMode(int mode) const {
 
 bool PtySession::DecModeEverSet(int mode) const { return modes_ever_.count(mode) != 0; }
 
+// The length of the text without an unfinished UTF-8 character at its end.
+static size_t CompleteUtf8Prefix(const std::string& s) {
+  size_t n = s.size();
+  // Look back at most three bytes for the lead byte of the last character.
+  for (size_t back = 1; back <= 3 && back <= n; ++back) {
+    unsigned char c = static_cast<unsigned char>(s[n - back]);
+    if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    size_t need = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+    return need > back ? n - back : n;
+  }
+  return n;
+}
+
 void PtySession::Feed(const char* data, size_t n) {
   bytes_ += n;
   reads_++;
   if (transcript_.size() < kTranscriptCap)
     transcript_.append(data, std::min(n, kTranscriptCap - transcript_.size()));
   ScanModes(data, n);
-  vterm_input_write(vt_, data, n);
+  // libvterm 0.1.4 misreads a UTF-8 character whose bytes arrive in two
+  // writes, so an unfinished character at the end waits for the next read.
+  utf8_tail_.append(data, n);
+  size_t whole = CompleteUtf8Prefix(utf8_tail_);
+  if (whole > 0) vterm_input_write(vt_, utf8_tail_.data(), whole);
+  utf8_tail_.erase(0, whole);
   FlushReplies();
 }
 

@@ -273,6 +273,7 @@ class PtySession {
   uint64_t bytes_ = 0;
   uint64_t reads_ = 0;
   std::string transcript_;
+  std::string utf8_tail_;  // an unfinished UTF-8 character, held for the next read
   std::string replies_;
   bool warned_sanitizer_ = false;
 
