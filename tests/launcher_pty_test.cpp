@@ -82,7 +82,8 @@ class LauncherPty : public ::testing::Test {
     WriteAll(home + "/SYSTEM.ZEB", CrLf({Line("Where am I", "WHERE", "D:\\WORK\\DEEP"),
                                          Line("Snapshot", "SNAP", "\\WORK"),
                                          Line("Say hello", "SAY hello |PAUSE", "D:")}));
-    WriteAll(home + "/FILES.ZEB", CrLf({Line("List", "SAY list", "D:\\WORK")}));
+    WriteAll(home + "/FILES.ZEB",
+             CrLf({Line("List", "SAY list", "D:\\WORK"), Line("Temp dir", "WHERE", "C:\\TMP")}));
     WriteAll(home + "/TOOLS.ZEB", CrLf({Line("Tool", "SAY tool", "\\")}));
   }
   void TearDown() override {
@@ -421,6 +422,27 @@ TEST_F(LauncherPty, SubMenuNameWithPaddingBlanks) {
   ASSERT_TRUE(s.WaitUntil([&] { return Log().size() > 0; }, kWait)) << s.ScreenText();
   EXPECT_EQ(Log(), home + "/WORK\n");
   ASSERT_TRUE(s.WaitForTextAt(0, 4, "Games", kWait)) << s.ScreenText();
+  s.SendEsc();
+  Finish(s);
+}
+
+// An entry on drive C: (the host's root): the block switches the drive, and
+// the head's lines 4 and 5 bring the next run back to the home on D:.
+TEST_F(LauncherPty, CommandOnAnotherDriveAndBackHome) {
+  PtySession s;
+  Start(s);
+  ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+  s.Send(zebpty::key::Right);
+  ASSERT_TRUE(s.WaitForAttr(0, 29, kBar, kWait));
+  s.Send(zebpty::key::Enter);
+  ASSERT_TRUE(s.WaitForTextAt(0, 4, "List", kWait)) << s.ScreenText();
+  s.Send(zebpty::key::Right);
+  ASSERT_TRUE(s.WaitForAttr(0, 29, kBar, kWait)) << s.ScreenText();
+  s.Send(zebpty::key::Enter);
+  ASSERT_TRUE(s.WaitUntil([&] { return Log().size() > 0; }, kWait)) << s.ScreenText();
+  ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+  EXPECT_EQ(Log(), "/tmp\n");
+  EXPECT_EQ(Batch(), head);
   s.SendEsc();
   Finish(s);
 }
