@@ -111,7 +111,12 @@ void PushInput(const InputEvent& e) {
 
 // ---- attributes and window --------------------------------------------------
 
-void TextColor(int color) { TextAttr = static_cast<uint8_t>((TextAttr & 0x70) | (color & 0x8F)); }
+// A colour above 15 is its low four bits, blinking.
+void TextColor(int color) {
+  uint8_t c = static_cast<uint8_t>(color);
+  if (c > 15) c = static_cast<uint8_t>((c & 0x0F) | 0x80);
+  TextAttr = static_cast<uint8_t>((TextAttr & 0x70) | c);
+}
 void TextBackground(int color) {
   TextAttr = static_cast<uint8_t>((TextAttr & 0x8F) | ((color & 0x07) << 4));
 }

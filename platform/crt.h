@@ -7,7 +7,7 @@
 // Current text attribute (background * 16 + foreground, bit 7 blink).
 extern uint8_t TextAttr;
 
-void TextColor(int color);       // foreground 0..15 (+128 blink as in Turbo Pascal)
+void TextColor(int color);       // foreground 0..15 (above 15: the low four bits, blinking)
 void TextBackground(int color);  // background 0..7
 void LowVideo();
 void NormVideo();

@@ -169,6 +169,8 @@ TEST_F(Console, TextColorKeepsTheBlinkBitAndBackground) {
   EXPECT_EQ(TextAttr, 0xBC);
   TextColor(1);
   EXPECT_EQ(TextAttr, 0x31);
+  TextColor(16 + 14);  // past 15: the low four bits, blinking
+  EXPECT_EQ(TextAttr, 0xBE);
 }
 
 TEST_F(Console, ExtendedKeysArriveAsZeroAndScanCode) {
