@@ -262,13 +262,27 @@ void Assign(TextFile& f, std::string_view name) {
   f.assigned = true;
 }
 
+// What every open does first: nothing while a code is pending, the file must
+// be assigned, an open file is closed, and the name is found on the host.
+// False when the open goes no further (the code is then pending).
+static bool BeginOpen(TextFile& f, std::string& host) {
+  if (Blocked()) return false;
+  if (!f.assigned) {
+    Fail(102);
+    return false;
+  }
+  if (!CloseOpen(f)) return false;
+  if (int code = HostPathOf(f.name, host)) {
+    Fail(code);
+    return false;
+  }
+  return true;
+}
+
 void Reset(TextFile& f) {
-  if (Blocked()) return;
-  if (!f.assigned) return Fail(102);
-  if (!CloseOpen(f)) return;
   std::string host;
-  int code = HostPathOf(f.name, host);
-  if (code) return Fail(code);
+  if (!BeginOpen(f, host)) return;
+  int code = 0;
   int fd = -1;
   struct stat st;
   code = OpenExisting(host, O_RDONLY, fd, st);
@@ -279,12 +293,9 @@ void Reset(TextFile& f) {
 }
 
 void Rewrite(TextFile& f) {
-  if (Blocked()) return;
-  if (!f.assigned) return Fail(102);
-  if (!CloseOpen(f)) return;
   std::string host;
-  int code = HostPathOf(f.name, host);
-  if (code) return Fail(code);
+  if (!BeginOpen(f, host)) return;
+  int code = 0;
   std::string target = RealTarget(host);
   struct stat st;
   bool exists = stat(target.c_str(), &st) == 0;
@@ -312,12 +323,9 @@ void Rewrite(TextFile& f) {
 }
 
 void Append(TextFile& f) {
-  if (Blocked()) return;
-  if (!f.assigned) return Fail(102);
-  if (!CloseOpen(f)) return;
   std::string host;
-  int code = HostPathOf(f.name, host);
-  if (code) return Fail(code);
+  if (!BeginOpen(f, host)) return;
+  int code = 0;
   struct stat st;
   if (stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
     code = ReadOnlyCode(host, st);
