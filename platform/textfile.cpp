@@ -282,10 +282,9 @@ static bool BeginOpen(TextFile& f, std::string& host) {
 void Reset(TextFile& f) {
   std::string host;
   if (!BeginOpen(f, host)) return;
-  int code = 0;
   int fd = -1;
   struct stat st;
-  code = OpenExisting(host, O_RDONLY, fd, st);
+  int code = OpenExisting(host, O_RDONLY, fd, st);
   if (code) return Fail(code);
   f.fd = fd;
   f.host_path = host;
