@@ -116,6 +116,16 @@ void OnFatalSignal(int sig, siginfo_t* info, void*) {
   errno = saved_errno;
 }
 
+// Raw mode and the mouse again after a stop; the main loop repaints.
+void TakeTerminalBack() {
+  if (g.active) {
+    tcsetattr(kInFd, TCSADRAIN, &g.raw);
+    WriteAllRaw(g.resume, g.resume_len);
+  }
+  g.cont = 1;
+  PokePipe();
+}
+
 void OnStopSignal(int) {
   const int saved_errno = errno;
   if (g.active) RestoreForSignal();
@@ -132,23 +142,13 @@ void OnStopSignal(int) {
   sigaction(SIGTSTP, &mine, nullptr);
   // In an orphaned process group the stop is discarded and no SIGCONT
   // comes: take the terminal back here as well (twice does no harm).
-  if (g.active) {
-    tcsetattr(kInFd, TCSADRAIN, &g.raw);
-    WriteAllRaw(g.resume, g.resume_len);
-  }
-  g.cont = 1;
-  PokePipe();
+  TakeTerminalBack();
   errno = saved_errno;
 }
 
 void OnContSignal(int) {
   const int saved_errno = errno;
-  if (g.active) {
-    tcsetattr(kInFd, TCSADRAIN, &g.raw);
-    WriteAllRaw(g.resume, g.resume_len);
-  }
-  g.cont = 1;
-  PokePipe();
+  TakeTerminalBack();
   errno = saved_errno;
 }
 
