@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/home_fixture.h"
 #include "common/screen.h"
 #include "common/settings.h"
 #include "common/strings.h"
@@ -62,32 +63,9 @@ TEST(NumberToText, DigitsWithMinusForNegatives) {
   EXPECT_EQ(NumberToText(-2147483647 - 1), "-2147483648");
 }
 
-class SettingsFile : public ::testing::Test {
+class SettingsFile : public zebtest::HomeFixture {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/zebset-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = fs::canonical(tmpl).string();
-    ASSERT_EQ(chdir(root.c_str()), 0);
-    ResetDosState();
-    IOChecks = false;
-    (void)IOResult();
-    backend = &UseHeadless();
-    InterceptProgramEnd();
-  }
-  void TearDown() override {
-    SetProgramEndHook({});
-    EXPECT_EQ(chdir("/tmp"), 0);
-    std::error_code ec;
-    fs::remove_all(root, ec);
-    ResetDosState();
-  }
-  void Put(const std::string& content) {
-    std::ofstream f(root + "/ZEBSetup.set", std::ios::binary | std::ios::trunc);
-    f << content;
-  }
-  std::string root;
-  HeadlessBackend* backend = nullptr;
+  void Put(const std::string& content) { zebtest::WriteFile(root + "/ZEBSetup.set", content); }
 };
 
 struct LineCase {

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/home_fixture.h"
 #include "common/batchhead.h"
 #include "common/screen.h"
 #include "common/wincursor.h"
@@ -43,36 +44,15 @@ std::string ExpectedHead(const std::string& drive, const std::string& dir) {
   return h + "ZEBPICK\r\n";
 }
 
-class BatchFile : public ::testing::Test {
+class BatchFile : public zebtest::HomeFixture {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zebbat-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = fs::canonical(tmpl).string();
-    ASSERT_EQ(chdir(root.c_str()), 0);
-    ResetDosState();
-    IOChecks = false;
-    (void)IOResult();
-    DosError = 0;
-    backend = &UseHeadless();
-    InitScreen();
-    InitWinTTT();
-    InterceptProgramEnd();
+    HomeFixture::SetUp();
     LauncherSettings = Settings{};
     LauncherSettings.HomeDrive = "C";
     LauncherSettings.HomeDir = "\\TOOLS\\MENU";
   }
-  void TearDown() override {
-    SetProgramEndHook({});
-    EXPECT_EQ(chdir("/tmp"), 0);
-    std::error_code ec;
-    fs::permissions(root + "/L.BAT", fs::perms::owner_all, ec);
-    fs::remove_all(root, ec);
-    ResetDosState();
-  }
   std::string Batch() { return Get(root + "/L.BAT"); }
-  std::string root;
-  HeadlessBackend* backend = nullptr;
 };
 
 TEST_F(BatchFile, HeadBytes) {

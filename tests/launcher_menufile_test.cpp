@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/home_fixture.h"
 #include "common/screen.h"
 #include "common/wincursor.h"
 #include "launcher/zebpick.h"
@@ -35,32 +36,13 @@ std::string Line(const std::string& topic, const std::string& program, const std
   return l;
 }
 
-class MenuFile : public ::testing::Test {
+class MenuFile : public zebtest::HomeFixture {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zebmenu-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = fs::canonical(tmpl).string();
-    ASSERT_EQ(chdir(root.c_str()), 0);
-    ResetDosState();
-    IOChecks = false;
-    (void)IOResult();
-    DosError = 0;
-    backend = &UseHeadless();
-    InitScreen();
-    InitWinTTT();
-    InterceptProgramEnd();
+    HomeFixture::SetUp();
     for (auto& e : MainMenuTable) e = MenuEntry{};
     for (auto& e : SubMenuTable) e = MenuEntry{};
     EntryCount = -1;
-  }
-  void TearDown() override {
-    SetProgramEndHook({});
-    IOChecks = false;
-    EXPECT_EQ(chdir("/tmp"), 0);
-    std::error_code ec;
-    fs::remove_all(root, ec);
-    ResetDosState();
   }
   // Runs a loader that is expected to stop; returns the exit code.
   template <typename F>
@@ -74,8 +56,6 @@ class MenuFile : public ::testing::Test {
     ADD_FAILURE() << "the loader returned";
     return -1;
   }
-  std::string root;
-  HeadlessBackend* backend = nullptr;
 };
 
 TEST_F(MenuFile, FieldsAreTakenFromTheirColumnsUntrimmed) {
