@@ -436,10 +436,7 @@ void Close(TextFile& f) {
   }
   int code = f.write_error;
   if (!code) code = Flush(f);
-  // No fsync: a replaced file is renamed into place only after every byte
-  // was written without error, so a program that dies half-way leaves the
-  // old file whole. Syncing would cost a disk flush on every launcher start,
-  // which rewrites L.BAT each time.
+  if (!code && fsync(f.fd) != 0 && errno != EINVAL && errno != EROFS) code = WriteCode(errno);
   int fd = f.fd;
   f.fd = -1;
   if (close(fd) != 0 && !code && errno != EINTR) code = WriteCode(errno);
