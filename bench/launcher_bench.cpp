@@ -202,11 +202,16 @@ int main(int argc, char** argv) {
   std::printf("  floor (cat of a ready frame) %8.2f ms\n", fl);
   std::printf("  zebpick                      %8.2f ms  (%.2f above the floor)\n", Median(zeb),
               Median(zeb) - fl);
-  if (have_dialog)
+  if (have_dialog) {
     std::printf("  dialog --menu                %8.2f ms  (%.2f above the floor)\n", Median(dlg),
                 Median(dlg) - fl);
-  else
+    double share = (Median(zeb) - fl) / (Median(dlg) - fl);
+    std::printf("  zebpick above the floor: %.0f%% of dialog's (at most 50%%) -> %s\n", share * 100,
+                share <= 0.5 ? "within" : "OVER");
+  }
+  else {
     std::printf("  dialog --menu                not installed\n");
+  }
   std::printf("  first frame of zebpick: %zu bytes\n", frame.size());
 
   // ---- bytes per bar move, idle CPU -------------------------------------
