@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "support/menu_line.h"
 #include "common/batchhead.h"
 #include "harness/pty.h"
 
@@ -29,6 +30,8 @@ using zebpty::PtySession;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+using zebtest::MenuLine;
 
 constexpr int kWait = 15000;
 
@@ -40,15 +43,6 @@ void WriteAll(const std::string& path, const std::string& bytes, int mode = 0644
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::string Line(const std::string& topic, const std::string& program, const std::string& path = "") {
-  std::string l = topic;
-  l.resize(25, ' ');
-  l += program;
-  l.resize(55, ' ');
-  l += path;
-  return l;
 }
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -63,22 +57,6 @@ int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::system_clock::now().time_since_epoch())
       .count();
-}
-
-// utime + stime of a process, in ms.
-double CpuMs(pid_t pid) {
-  std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
-  size_t close = stat.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream in(stat.substr(close + 2));
-  std::string field;
-  long utime = 0, stime = 0;
-  for (int i = 3; i <= 15; ++i) {
-    in >> field;
-    if (i == 14) utime = std::stol(field);
-    if (i == 15) stime = std::stol(field);
-  }
-  return (utime + stime) * 1000.0 / sysconf(_SC_CLK_TCK);
 }
 
 struct Home {
@@ -98,9 +76,9 @@ Home MakeHome() {
   WriteAll(h.home + "/L.BAT", head);
   WriteAll(h.home + "/ZEBSetup.set", "\\\r\nD011414040015050050050050050050150\r\n");
   std::string menu;
-  for (int i = 1; i <= 75; ++i) menu += Line("Topic " + std::to_string(i), "BENCH.ZEB") + "\r\n";
+  for (int i = 1; i <= 75; ++i) menu += MenuLine("Topic " + std::to_string(i), "BENCH.ZEB") + "\r\n";
   WriteAll(h.home + "/Menu.ZEB", menu);
-  WriteAll(h.home + "/BENCH.ZEB", Line("Run the stamp", "STAMP", "\\") + "\r\n");
+  WriteAll(h.home + "/BENCH.ZEB", MenuLine("Run the stamp", "STAMP", "\\") + "\r\n");
   // STAMP notes when it starts and ends (wall clock, ns).
   WriteAll(h.bin + "/STAMP",
            "#!/bin/sh\ndate +%s%N > '" + h.root + "/start'\necho STAMPED\ndate +%s%N > '" + h.root +
@@ -250,10 +228,10 @@ int main(int argc, char** argv) {
                     ? "within"
                     : "EXCEEDED");
 
-    double c0 = CpuMs(s.Pid());
+    double c0 = s.CpuMs();
     auto t0 = Clock::now();
     s.Pause(3000);
-    double c1 = CpuMs(s.Pid());
+    double c1 = s.CpuMs();
     std::printf("idle CPU of the waiting menu: %.1f ms CPU in %.0f ms\n", c1 - c0,
                 Ms(Clock::now() - t0));
     s.SendEsc();

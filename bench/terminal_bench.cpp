@@ -72,24 +72,6 @@ int Child() {
   }
 }
 
-long CpuTicks(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  size_t p = all.rfind(')');
-  if (p == std::string::npos) return -1;
-  std::istringstream in(all.substr(p + 2));
-  std::string field;
-  long utime = 0, stime = 0;
-  for (int i = 3; in >> field; ++i) {
-    if (i == 14) utime = std::stol(field);
-    if (i == 15) {
-      stime = std::stol(field);
-      break;
-    }
-  }
-  return utime + stime;
-}
-
 struct Mode {
   const char* name;
   std::vector<std::pair<std::string, std::optional<std::string>>> env;
@@ -142,14 +124,14 @@ bool RunOne(const std::string& self, const Mode& mode, bool measure_idle) {
   if (measure_idle) {
     s.Pause(100);
     const long tck = sysconf(_SC_CLK_TCK);
-    const long before = CpuTicks(s.Pid());
+    const double before = s.CpuMs();
     s.Pause(1000);
-    const long after = CpuTicks(s.Pid());
-    const long ms = (after - before) * 1000 / tck;
-    const bool idle_ok = after - before <= 1;
+    const double after = s.CpuMs();
+    const long ms = static_cast<long>(after - before);
+    const bool idle_ok = after - before <= 1000.0 / tck;
     ok &= idle_ok;
-    std::printf("%-10s idle wait for a key: %ld ms CPU in 1000 ms (%ld ticks of %ld/s) %s\n",
-                mode.name, ms, after - before, tck, idle_ok ? "ok" : "SPINS");
+    std::printf("%-10s idle wait for a key: %ld ms CPU in 1000 ms (one clock tick is %ld ms) %s\n",
+                mode.name, ms, 1000 / tck, idle_ok ? "ok" : "SPINS");
   }
   s.Send("q");
   const int status = s.WaitExit();

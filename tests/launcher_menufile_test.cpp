@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/menu_line.h"
 #include "support/home_fixture.h"
 #include "common/screen.h"
 #include "common/wincursor.h"
@@ -20,22 +21,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using zebtest::MenuLine;
+
 void Put(const std::string& path, const std::string& content) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f << content;
 }
 
 // A line in the fixed columns: topic 1-20, gap 21-25, program 26-55, path
-// 56-80, each field padded with blanks.
-std::string Line(const std::string& topic, const std::string& program, const std::string& path) {
-  std::string l = topic;
-  l.resize(25, ' ');
-  l += program;
-  l.resize(55, ' ');
-  l += path;
-  return l;
-}
-
 class MenuFile : public zebtest::HomeFixture {
  protected:
   void SetUp() override {
@@ -59,14 +52,14 @@ class MenuFile : public zebtest::HomeFixture {
 };
 
 TEST_F(MenuFile, FieldsAreTakenFromTheirColumnsUntrimmed) {
-  std::string longLine = Line("System", "SYSTEM.ZEB", "C:\\IGNORED") + std::string(30, 'x');
+  std::string longLine = MenuLine("System", "SYSTEM.ZEB", "C:\\IGNORED") + std::string(30, 'x');
   Put(root + "/Menu.ZEB",
       longLine + "\r\n" +                       // past column 80: skipped
-      Line("files and dirs", "FILES.ZEB", "") + "\r\n" +
+      MenuLine("files and dirs", "FILES.ZEB", "") + "\r\n" +
       "Short\r\n" +                             // ends inside the topic
       "A topic of twenty chGAPGAPRO\r\n" +     // ends inside the program
       "\r\n" +                                  // a blank line is an entry too
-      Line("Last", "TOOLS.ZEB", "") + "\n");    // a Linux line end
+      MenuLine("Last", "TOOLS.ZEB", "") + "\n");    // a Linux line end
   LoadMainMenu();
   EXPECT_EQ(EntryCount, 6);
   EXPECT_EQ(MainMenuTable[1].Topic, "System              ");
@@ -80,9 +73,9 @@ TEST_F(MenuFile, FieldsAreTakenFromTheirColumnsUntrimmed) {
   EXPECT_EQ(MainMenuTable[5].Topic, "");
   EXPECT_EQ(MainMenuTable[6].Topic, "Last                ");
 
-  Put(root + "/SUB.ZEB", Line("Disk", "df -h |PAUSE", "C:\\TMP") + "\r\n" +
-                             Line("Root", "ls -l", "\\") + std::string(30, ' ') + "x\r\n" +
-                             Line("Full path", "x", "C:\\1234567890123456789012") + "\r\n");
+  Put(root + "/SUB.ZEB", MenuLine("Disk", "df -h |PAUSE", "C:\\TMP") + "\r\n" +
+                             MenuLine("Root", "ls -l", "\\") + std::string(30, ' ') + "x\r\n" +
+                             MenuLine("Full path", "x", "C:\\1234567890123456789012") + "\r\n");
   MainMenuTable[2].ProgramName = "SUB.ZEB";
   CurrentEntry = 2;
   LoadSubMenu();
@@ -97,7 +90,7 @@ TEST_F(MenuFile, FieldsAreTakenFromTheirColumnsUntrimmed) {
 
 TEST_F(MenuFile, AtMostSeventyFiveEntries) {
   std::string text;
-  for (int i = 1; i <= 80; ++i) text += Line("T" + std::to_string(i), "P", "") + "\r\n";
+  for (int i = 1; i <= 80; ++i) text += MenuLine("T" + std::to_string(i), "P", "") + "\r\n";
   Put(root + "/Menu.ZEB", text);
   LoadMainMenu();
   EXPECT_EQ(EntryCount, 75);
@@ -105,12 +98,12 @@ TEST_F(MenuFile, AtMostSeventyFiveEntries) {
 }
 
 TEST_F(MenuFile, CtrlZEndsTheData) {
-  Put(root + "/Menu.ZEB", Line("One", "A", "") + "\r\n" + Line("Two", "B", "") + "\r\n\x1A" +
-                              Line("Three", "C", "") + "\r\n");
+  Put(root + "/Menu.ZEB", MenuLine("One", "A", "") + "\r\n" + MenuLine("Two", "B", "") + "\r\n\x1A" +
+                              MenuLine("Three", "C", "") + "\r\n");
   LoadMainMenu();
   EXPECT_EQ(EntryCount, 2);
   // A file that ends with one blank line: that line is an entry.
-  Put(root + "/Menu.ZEB", Line("One", "A", "") + "\r\n\r\n");
+  Put(root + "/Menu.ZEB", MenuLine("One", "A", "") + "\r\n\r\n");
   LoadMainMenu();
   EXPECT_EQ(EntryCount, 2);
   EXPECT_EQ(MainMenuTable[2].Topic, "");
@@ -121,7 +114,7 @@ TEST_F(MenuFile, CtrlZEndsTheData) {
 }
 
 TEST_F(MenuFile, SubMenuNameWithoutItsPaddingAndInAnyCase) {
-  Put(root + "/games.zeb", Line("Chess", "chess", "") + "\r\n");
+  Put(root + "/games.zeb", MenuLine("Chess", "chess", "") + "\r\n");
   const char* names[] = {"GAMES.ZEB                     ", "games.zeb", "  GAMES.ZEB  ",
                          "C:" /* replaced below */};
   for (const char* n : names) {

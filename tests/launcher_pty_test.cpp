@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/menu_line.h"
 #include "common/batchhead.h"
 #include "harness/pty.h"
 
@@ -21,6 +22,8 @@ using zebpty::PtyOptions;
 using zebpty::PtySession;
 
 namespace {
+
+using zebtest::MenuLine;
 
 constexpr int kWait = 15000;
 // The menu colours of the settings below.
@@ -37,16 +40,6 @@ std::string ReadAll(const std::string& path) {
 void WriteAll(const std::string& path, const std::string& bytes, int mode = 0644) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
   chmod(path.c_str(), mode);
-}
-
-// A menu line in the fixed columns, each field padded with blanks.
-std::string Line(const std::string& topic, const std::string& program, const std::string& path = "") {
-  std::string l = topic;
-  l.resize(25, ' ');
-  l += program;
-  l.resize(55, ' ');
-  l += path;
-  return l;
 }
 
 std::string CrLf(const std::vector<std::string>& lines) {
@@ -77,14 +70,14 @@ class LauncherPty : public ::testing::Test {
     BatchHeadText("D", "\\", head);
     WriteAll(home + "/L.BAT", head);
     WriteAll(home + "/ZEBSetup.set", "\\\r\n" + std::string(kSettingsLine2) + "\r\n");
-    WriteAll(home + "/Menu.ZEB", CrLf({Line("System", "SYSTEM.ZEB"), Line("files", "FILES.ZEB"),
-                                       Line("Tools", "TOOLS.ZEB")}));
-    WriteAll(home + "/SYSTEM.ZEB", CrLf({Line("Where am I", "WHERE", "D:\\WORK\\DEEP"),
-                                         Line("Snapshot", "SNAP", "\\WORK"),
-                                         Line("Say hello", "SAY hello |PAUSE", "D:")}));
+    WriteAll(home + "/Menu.ZEB", CrLf({MenuLine("System", "SYSTEM.ZEB"), MenuLine("files", "FILES.ZEB"),
+                                       MenuLine("Tools", "TOOLS.ZEB")}));
+    WriteAll(home + "/SYSTEM.ZEB", CrLf({MenuLine("Where am I", "WHERE", "D:\\WORK\\DEEP"),
+                                         MenuLine("Snapshot", "SNAP", "\\WORK"),
+                                         MenuLine("Say hello", "SAY hello |PAUSE", "D:")}));
     WriteAll(home + "/FILES.ZEB",
-             CrLf({Line("List", "SAY list", "D:\\WORK"), Line("Temp dir", "WHERE", "C:\\TMP")}));
-    WriteAll(home + "/TOOLS.ZEB", CrLf({Line("Tool", "SAY tool", "\\")}));
+             CrLf({MenuLine("List", "SAY list", "D:\\WORK"), MenuLine("Temp dir", "WHERE", "C:\\TMP")}));
+    WriteAll(home + "/TOOLS.ZEB", CrLf({MenuLine("Tool", "SAY tool", "\\")}));
   }
   void TearDown() override {
     std::error_code ec;
@@ -341,9 +334,9 @@ TEST_F(LauncherPty, MenuFileFailuresEndTheBatch) {
     if (name == "empty Menu.ZEB") WriteAll(home + "/Menu.ZEB", "");
     if (name == "missing sub-menu") fs::remove(home + "/SYSTEM.ZEB");
     if (name == "sub-menu in a missing directory")
-      WriteAll(home + "/Menu.ZEB", CrLf({Line("System", "NODIR\\SYSTEM.ZEB")}));
+      WriteAll(home + "/Menu.ZEB", CrLf({MenuLine("System", "NODIR\\SYSTEM.ZEB")}));
     if (name == "empty sub-menu") WriteAll(home + "/SYSTEM.ZEB", "");
-    if (name == "empty program name") WriteAll(home + "/Menu.ZEB", CrLf({Line("System", "")}));
+    if (name == "empty program name") WriteAll(home + "/Menu.ZEB", CrLf({MenuLine("System", "")}));
     WriteAll(home + "/L.BAT", head + "SAY old tail\r\n");
     PtySession s;
     Start(s);
@@ -385,7 +378,7 @@ TEST_F(LauncherPty, ReadOnlyBatchFileIsReported) {
 // 80 lines: the first 75 fill the grid, 25 rows of three columns.
 TEST_F(LauncherPty, EightyLineMainMenuShowsSeventyFive) {
   std::vector<std::string> lines;
-  for (int i = 1; i <= 80; ++i) lines.push_back(Line("Topic " + std::to_string(i), "SYSTEM.ZEB"));
+  for (int i = 1; i <= 80; ++i) lines.push_back(MenuLine("Topic " + std::to_string(i), "SYSTEM.ZEB"));
   WriteAll(home + "/Menu.ZEB", CrLf(lines));
   PtySession s;
   Start(s);
@@ -411,8 +404,8 @@ TEST_F(LauncherPty, EightyLineMainMenuShowsSeventyFive) {
 // A sub-menu file named with the blanks that pad its field, and in another
 // case than the file on disk.
 TEST_F(LauncherPty, SubMenuNameWithPaddingBlanks) {
-  WriteAll(home + "/Menu.ZEB", CrLf({Line("Games", "GAMES.ZEB" + std::string(21, ' '), "ignored")}));
-  WriteAll(home + "/games.zeb", CrLf({Line("chess", "WHERE", "D:\\WORK")}));
+  WriteAll(home + "/Menu.ZEB", CrLf({MenuLine("Games", "GAMES.ZEB" + std::string(21, ' '), "ignored")}));
+  WriteAll(home + "/games.zeb", CrLf({MenuLine("chess", "WHERE", "D:\\WORK")}));
   PtySession s;
   Start(s);
   ASSERT_TRUE(s.WaitForTextAt(0, 4, "Games", kWait)) << s.ScreenText();

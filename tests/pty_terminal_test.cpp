@@ -391,24 +391,6 @@ TEST(TerminalStop, AStopThatCannotHappenLeavesTheProgramUsable) {
 
 // ---- input and time -----------------------------------------------------------
 
-long CpuTicks(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  size_t p = all.rfind(')');
-  if (p == std::string::npos) return -1;
-  std::istringstream in(all.substr(p + 2));
-  std::string field;
-  long utime = 0, stime = 0;
-  for (int i = 3; in >> field; ++i) {  // field 3 is the state
-    if (i == 14) utime = std::stol(field);
-    if (i == 15) {
-      stime = std::stol(field);
-      break;
-    }
-  }
-  return utime + stime;
-}
-
 TEST(TerminalInput, AWaitingProgramUsesNoCpu) {
   PtySession s;
   ASSERT_TRUE(StartDemo(s)) << s.Error();
@@ -416,12 +398,13 @@ TEST(TerminalInput, AWaitingProgramUsesNoCpu) {
   std::string why;
   ASSERT_TRUE(WaitForScreen(s, want.data(), kTrueColour, why)) << why;
   s.Pause(200);
-  const long before = CpuTicks(s.Pid());
+  const double before = s.CpuMs();
   s.Pause(1000);
-  const long after = CpuTicks(s.Pid());
+  const double after = s.CpuMs();
   ASSERT_GE(before, 0);
-  // One clock tick is 10 ms: a spinning wait would take about a hundred.
-  EXPECT_LE(after - before, 2) << "ticks per second " << sysconf(_SC_CLK_TCK);
+  // At most two clock ticks (20 ms at 100 a second): a spinning wait would
+  // take about a hundred.
+  EXPECT_LE(after - before, 2 * 1000.0 / sysconf(_SC_CLK_TCK));
 }
 
 TEST(TerminalInput, ToneRingsTheBellOnce) {

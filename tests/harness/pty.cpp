@@ -15,6 +15,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
 extern char** environ;
 
@@ -780,6 +783,24 @@ termios PtySession::CurrentTermios() const {
   termios t{};
   if (slave_ >= 0) tcgetattr(slave_, &t);
   return t;
+}
+
+double PtySession::CpuMs() const {
+  std::ifstream f("/proc/" + std::to_string(pid_) + "/stat");
+  std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  size_t p = all.rfind(')');  // the name may hold blanks and brackets
+  if (p == std::string::npos) return -1;
+  std::istringstream in(all.substr(p + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; in >> field; ++i) {  // field 3 is the state
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) {
+      stime = std::stol(field);
+      break;
+    }
+  }
+  return static_cast<double>(utime + stime) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 void PtySession::Resize(int cols, int rows) {

@@ -148,6 +148,9 @@ class PtySession {
   bool Start(std::vector<std::string> argv, std::string cwd = {}, EnvList env = {});
   const std::string& Error() const { return error_; }
   pid_t Pid() const { return pid_; }
+  // The CPU time the program has used so far (user and system), in ms;
+  // -1 when it cannot be read.
+  double CpuMs() const;
   bool Running();  // the child has not been reaped yet (reaps it if it ended)
 
   // ---- input -------------------------------------------------------------
