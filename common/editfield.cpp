@@ -1,18 +1,10 @@
 #include "common/editfield.h"
 
+#include "common/keymouse.h"
 #include "common/screen.h"
 #include "platform/crt.h"
 
 namespace {
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kEsc = 27;
-constexpr uint8_t kHome = 199;
-constexpr uint8_t kLeft = 203;
-constexpr uint8_t kRight = 205;
-constexpr uint8_t kEnd = 207;
-constexpr uint8_t kInsert = 210;
-constexpr uint8_t kDelete = 211;
 
 // One key as a code: a character as typed, or an extended key (0 followed
 // by its scan code) as the scan code plus 128, kept to 8 bits.
@@ -63,47 +55,47 @@ void EditField(int column, int row, int width, int fore, int back, std::string& 
   while (!done) {
     uint8_t key = ReadFieldKey();
     switch (key) {
-      case kLeft:
+      case KeyLeft:
         if (f.cursor > 1) {
           --f.cursor;
           PlaceCursor(f);
         }
         break;
-      case kRight:
+      case KeyRight:
         if (f.cursor < width && f.cursor <= Length(f)) {
           ++f.cursor;
           PlaceCursor(f);
         }
         break;
-      case kHome:
+      case KeyHome:
         f.cursor = 1;
         PlaceCursor(f);
         break;
-      case kEnd:
+      case KeyEnd:
         if (f.cursor < width) f.cursor = Length(f) < width ? Length(f) + 1 : width;
         PlaceCursor(f);
         break;
-      case kInsert:
+      case KeyIns:
         insert_mode = !insert_mode;
         break;
-      case kDelete:
+      case KeyDel:
         if (f.cursor <= Length(f)) {
           f.text.erase(static_cast<size_t>(f.cursor - 1), 1);
           DrawField(f);
         }
         break;
-      case kBackspace:
+      case KeyBackspace:
         if (f.cursor > 1) {
           --f.cursor;
           f.text.erase(static_cast<size_t>(f.cursor - 1), 1);
           DrawField(f);
         }
         break;
-      case kEnter:
+      case KeyEnter:
         text = f.text;
         done = true;
         break;
-      case kEsc:
+      case KeyEsc:
         escaped = 1;
         done = true;
         break;

@@ -4,7 +4,37 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/scancodes.h"
+
 using KeyCode = uint8_t;
+
+// ---- Names of the key codes ------------------------------------------------
+constexpr KeyCode KeyBackspace = 8;
+constexpr KeyCode KeyTab = 9;
+constexpr KeyCode KeyEnter = 13;
+constexpr KeyCode KeyEsc = 27;
+constexpr KeyCode KeySpace = 32;
+// An extended key: its scan code plus 128. F1, for example, is 187.
+constexpr KeyCode ExtendedKey(ScanCode scan) { return static_cast<KeyCode>(scan + 128); }
+constexpr KeyCode KeyHome = ExtendedKey(ScanHome);          // 199
+constexpr KeyCode KeyUp = ExtendedKey(ScanUp);              // 200
+constexpr KeyCode KeyPgUp = ExtendedKey(ScanPgUp);          // 201
+constexpr KeyCode KeyLeft = ExtendedKey(ScanLeft);          // 203
+constexpr KeyCode KeyRight = ExtendedKey(ScanRight);        // 205
+constexpr KeyCode KeyEnd = ExtendedKey(ScanEnd);            // 207
+constexpr KeyCode KeyDown = ExtendedKey(ScanDown);          // 208
+constexpr KeyCode KeyPgDn = ExtendedKey(ScanPgDn);          // 209
+constexpr KeyCode KeyIns = ExtendedKey(ScanIns);            // 210
+constexpr KeyCode KeyDel = ExtendedKey(ScanDel);            // 211
+constexpr KeyCode KeyCtrlLeft = ExtendedKey(ScanCtrlLeft);  // 243
+constexpr KeyCode KeyCtrlRight = ExtendedKey(ScanCtrlRight);  // 244
+constexpr KeyCode KeyF1 = ExtendedKey(ScanF1);              // 187
+constexpr KeyCode KeyF10 = ExtendedKey(ScanF10);            // 196
+// Scan codes above 127 (Ctrl+Up, Alt of the cursor keys, F11, F12...) give
+// no key code: ReadKeyCode passes over them.
+
+// The six mouse codes share the range of extended keys whose scan codes
+// are 0 to 5, which no key gives.
 
 constexpr KeyCode MouseUp = 128;
 constexpr KeyCode MouseDown = 129;

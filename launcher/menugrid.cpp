@@ -87,7 +87,7 @@ void SelectEntry(int16_t count, int16_t& currentEntry) {
     previous = currentEntry;
     code = ReadKeyCode(static_cast<uint16_t>(LauncherSettings.ZebButtonDelay));
     MoveSelection(code, currentEntry);
-  } while (code != 13 && code != 27 && code != MouseRightButton && code != MouseLeftButton);
+  } while (code != KeyEnter && code != KeyEsc && code != MouseRightButton && code != MouseLeftButton);
 }
 
 void MoveSelection(KeyCode code, int16_t& currentEntry) {
@@ -95,33 +95,33 @@ void MoveSelection(KeyCode code, int16_t& currentEntry) {
   const int16_t r = Grid.RowsPerColumn > 0 ? Grid.RowsPerColumn : static_cast<int16_t>(1);
   int16_t& c = currentEntry;
   switch (code) {
-    case 13:
+    case KeyEnter:
     case MouseLeftButton:
       break;
-    case 27:
+    case KeyEsc:
     case MouseRightButton:
       if (MenuLevel == MenuLevelKind::Main) LeaveMainMenu();
       BackedOut = true;
       break;
-    case 199:  // Home
+    case KeyHome:
       c = 1;
       break;
-    case 207:  // End
+    case KeyEnd:
       c = n;
       break;
-    case 200:  // Up
+    case KeyUp:
     case MouseUp:
       c = c > 1 ? static_cast<int16_t>(c - 1) : n;
       break;
-    case 208:  // Down
+    case KeyDown:
     case MouseDown:
       c = c < n ? static_cast<int16_t>(c + 1) : static_cast<int16_t>(1);
       break;
-    case 205:  // Right
+    case KeyRight:
     case MouseRight:
       c = c + r <= n ? static_cast<int16_t>(c + r) : static_cast<int16_t>(c % r + 1);
       break;
-    case 203:  // Left
+    case KeyLeft:
     case MouseLeft:
       if (c - r > 0) {
         c = static_cast<int16_t>(c - r);
@@ -131,10 +131,10 @@ void MoveSelection(KeyCode code, int16_t& currentEntry) {
         if (c > n) c = static_cast<int16_t>(c - r);
       }
       break;
-    case 209:  // PgDn
+    case KeyPgDn:
       while (c < n && c % r != 0) ++c;
       break;
-    case 201:  // PgUp
+    case KeyPgUp:
       while (c > 1 && c % r != 1) --c;
       break;
     default:

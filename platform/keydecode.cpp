@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/scancodes.h"
 
 namespace {
 
@@ -35,30 +36,30 @@ struct BiosScan {
   uint8_t normal, shift, ctrl, alt;
 };
 constexpr BiosScan kBiosScan[kKeyCount] = {
-    /* Up     */ {0x48, 0x48, 0x8D, 0x98},
-    /* Down   */ {0x50, 0x50, 0x91, 0xA0},
-    /* Right  */ {0x4D, 0x4D, 0x74, 0x9D},
-    /* Left   */ {0x4B, 0x4B, 0x73, 0x9B},
-    /* Home   */ {0x47, 0x47, 0x77, 0x97},
-    /* End    */ {0x4F, 0x4F, 0x75, 0x9F},
-    /* PgUp   */ {0x49, 0x49, 0x84, 0x99},
-    /* PgDn   */ {0x51, 0x51, 0x76, 0xA1},
-    /* Ins    */ {0x52, 0x52, 0x92, 0xA2},
-    /* Del    */ {0x53, 0x53, 0x93, 0xA3},
-    /* Keypad 5 */ {0x4C, 0x4C, 0x8F, 0x00},
-    /* F1     */ {0x3B, 0x54, 0x5E, 0x68},
-    /* F2     */ {0x3C, 0x55, 0x5F, 0x69},
-    /* F3     */ {0x3D, 0x56, 0x60, 0x6A},
-    /* F4     */ {0x3E, 0x57, 0x61, 0x6B},
-    /* F5     */ {0x3F, 0x58, 0x62, 0x6C},
-    /* F6     */ {0x40, 0x59, 0x63, 0x6D},
-    /* F7     */ {0x41, 0x5A, 0x64, 0x6E},
-    /* F8     */ {0x42, 0x5B, 0x65, 0x6F},
-    /* F9     */ {0x43, 0x5C, 0x66, 0x70},
-    /* F10    */ {0x44, 0x5D, 0x67, 0x71},
-    /* F11    */ {0x85, 0x87, 0x89, 0x8B},
-    /* F12    */ {0x86, 0x88, 0x8A, 0x8C},
-    /* Shift+Tab */ {0x0F, 0x0F, 0x94, 0xA5},
+    /* Up     */ {ScanUp, ScanUp, ScanCtrlUp, ScanAltUp},
+    /* Down   */ {ScanDown, ScanDown, ScanCtrlDown, ScanAltDown},
+    /* Right  */ {ScanRight, ScanRight, ScanCtrlRight, ScanAltRight},
+    /* Left   */ {ScanLeft, ScanLeft, ScanCtrlLeft, ScanAltLeft},
+    /* Home   */ {ScanHome, ScanHome, ScanCtrlHome, ScanAltHome},
+    /* End    */ {ScanEnd, ScanEnd, ScanCtrlEnd, ScanAltEnd},
+    /* PgUp   */ {ScanPgUp, ScanPgUp, ScanCtrlPgUp, ScanAltPgUp},
+    /* PgDn   */ {ScanPgDn, ScanPgDn, ScanCtrlPgDn, ScanAltPgDn},
+    /* Ins    */ {ScanIns, ScanIns, ScanCtrlIns, ScanAltIns},
+    /* Del    */ {ScanDel, ScanDel, ScanCtrlDel, ScanAltDel},
+    /* Keypad 5 */ {ScanCenter, ScanCenter, ScanCtrlCenter, 0},
+    /* F1     */ {ScanFn(1), ScanShiftFn(1), ScanCtrlFn(1), ScanAltFn(1)},
+    /* F2     */ {ScanFn(2), ScanShiftFn(2), ScanCtrlFn(2), ScanAltFn(2)},
+    /* F3     */ {ScanFn(3), ScanShiftFn(3), ScanCtrlFn(3), ScanAltFn(3)},
+    /* F4     */ {ScanFn(4), ScanShiftFn(4), ScanCtrlFn(4), ScanAltFn(4)},
+    /* F5     */ {ScanFn(5), ScanShiftFn(5), ScanCtrlFn(5), ScanAltFn(5)},
+    /* F6     */ {ScanFn(6), ScanShiftFn(6), ScanCtrlFn(6), ScanAltFn(6)},
+    /* F7     */ {ScanFn(7), ScanShiftFn(7), ScanCtrlFn(7), ScanAltFn(7)},
+    /* F8     */ {ScanFn(8), ScanShiftFn(8), ScanCtrlFn(8), ScanAltFn(8)},
+    /* F9     */ {ScanFn(9), ScanShiftFn(9), ScanCtrlFn(9), ScanAltFn(9)},
+    /* F10    */ {ScanFn(10), ScanShiftFn(10), ScanCtrlFn(10), ScanAltFn(10)},
+    /* F11    */ {ScanF11, ScanShiftF11, ScanCtrlF11, ScanAltF11},
+    /* F12    */ {ScanF12, ScanShiftF12, ScanCtrlF12, ScanAltF12},
+    /* Shift+Tab */ {ScanShiftTab, ScanShiftTab, ScanCtrlTab, ScanAltTab},
 };
 
 uint8_t ScanOf(Key key, uint8_t mods) {
@@ -155,7 +156,7 @@ constexpr AltKey kAltScans[] = {
     {'n', 0x31}, {'m', 0x32}, {',', 0x33}, {'.', 0x34}, {'/', 0x35},
     {'1', 0x78}, {'2', 0x79}, {'3', 0x7A}, {'4', 0x7B}, {'5', 0x7C}, {'6', 0x7D},
     {'7', 0x7E}, {'8', 0x7F}, {'9', 0x80}, {'0', 0x81}, {'-', 0x82}, {'=', 0x83},
-    {8, 0x0E}, {0x7F, 0x0E}, {9, 0xA5}, {13, 0x1C},
+    {8, ScanAltBackspace}, {0x7F, ScanAltBackspace}, {9, ScanAltTab}, {13, ScanAltEnter},
 };
 
 // The unshifted key of a shifted character on the US keyboard.
@@ -588,7 +589,7 @@ size_t KeyDecoder::DecodeOne(std::string_view s, bool final, std::vector<InputEv
   }
 
   if (c == 0) {  // Ctrl+2, Ctrl+Space
-    out.push_back(InputEvent::Ext(0x03));
+    out.push_back(InputEvent::Ext(ScanCtrl2));
     return 1;
   }
   if (c == 0x7F) {  // the Backspace key
