@@ -1,6 +1,8 @@
 // Code page 437 <-> Unicode, UTF-8 and the ASCII fallback.
 #include "platform/cp437.h"
 
+#include "platform/utf8.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -85,23 +87,6 @@ constexpr char kAsciiFallback[257] =
 
 static_assert(sizeof(kAsciiFallback) == 257);
 
-void AppendUtf8(std::string& s, char32_t cp) {
-  if (cp < 0x80) {
-    s += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    s += static_cast<char>(0xC0 | (cp >> 6));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    s += static_cast<char>(0xE0 | (cp >> 12));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (cp >> 18));
-    s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 const std::array<std::string, 256>& Utf8Glyphs() {
   static const std::array<std::string, 256> glyphs = [] {

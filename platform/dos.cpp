@@ -19,6 +19,8 @@
 #include <map>
 #include <set>
 
+#include "platform/ascii.h"
+
 int DosError = 0;
 
 namespace {
@@ -40,13 +42,6 @@ DosState& State() {
   return s;
 }
 
-char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string Upper(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = UpperChar(c);
-  return r;
-}
 
 bool IsSep(char c) { return c == '\\' || c == '/'; }
 
@@ -76,7 +71,7 @@ bool IsValid83(const std::string& up) {
 std::string CleanForAlias(std::string_view s) {
   std::string r;
   for (char c : s) {
-    char u = UpperChar(c);
+    char u = AsciiUpper(c);
     if (ValidDosChar(u)) r += u;
   }
   return r;
@@ -128,7 +123,7 @@ int MapDirectory(const std::string& host_dir, std::vector<DirEntryName>& out) {
   std::vector<bool> done(names.size(), false);
   for (size_t i = 0; i < names.size(); ++i) {
     out[i].host = names[i];
-    std::string up = Upper(names[i]);
+    std::string up = AsciiUpper(names[i]);
     if (IsValid83(up) && taken.insert(up).second) {
       out[i].dos = up;
       done[i] = true;
@@ -182,7 +177,7 @@ void LoadState(DosState& s) {
       std::string_view item = v.substr(0, semi);
       v = semi == std::string_view::npos ? std::string_view() : v.substr(semi + 1);
       if (item.size() < 3 || item[1] != '=') continue;
-      char letter = UpperChar(item[0]);
+      char letter = AsciiUpper(item[0]);
       if (letter < 'A' || letter > 'Z' || letter == 'C') continue;  // C: is always the host root
       std::string path(item.substr(2));
       if (path.empty() || path[0] != '/') continue;  // only absolute host directories
@@ -261,9 +256,9 @@ bool FieldMatches(const std::string& mask, const std::string& name, size_t width
       for (size_t j = i; j < width; ++j) m[j] = '?';
       break;
     }
-    m[i] = UpperChar(mask[i]);
+    m[i] = AsciiUpper(mask[i]);
   }
-  for (size_t i = 0; i < name.size() && i < width; ++i) n[i] = UpperChar(name[i]);
+  for (size_t i = 0; i < name.size() && i < width; ++i) n[i] = AsciiUpper(name[i]);
   for (size_t i = 0; i < width; ++i)
     if (m[i] != '?' && m[i] != n[i]) return false;
   return true;
@@ -271,7 +266,7 @@ bool FieldMatches(const std::string& mask, const std::string& name, size_t width
 
 // Compares a DOS path component with a DOS name ("NAME." is "NAME").
 std::string NormalizeComponent(std::string_view comp) {
-  std::string up = Upper(comp);
+  std::string up = AsciiUpper(comp);
   if (up.size() > 1 && up.back() == '.' && up != ".." && up.find('.') == up.size() - 1) up.pop_back();
   return up;
 }
@@ -285,7 +280,7 @@ std::string LookupComponent(const std::string& host_dir, std::string_view comp, 
   if (err) return {};
   std::string up = NormalizeComponent(comp);
   for (const DirEntryName& e : entries)
-    if (e.dos == up && IsValid83(Upper(e.host)) && Upper(e.host) == up) return e.host;
+    if (e.dos == up && IsValid83(AsciiUpper(e.host)) && AsciiUpper(e.host) == up) return e.host;
   for (const DirEntryName& e : entries)
     if (e.dos == up) return e.host;
   for (const DirEntryName& e : entries)
@@ -319,7 +314,7 @@ std::string NewDosName(std::string_view comp) {
 // rest of the path.
 int ParseDrive(std::string_view path, std::string_view& rest) {
   if (path.size() >= 2 && path[1] == ':') {
-    char l = UpperChar(path[0]);
+    char l = AsciiUpper(path[0]);
     rest = path.substr(2);
     if (l >= 'A' && l <= 'Z') return l - 'A';
     return -1;
@@ -454,7 +449,7 @@ int DosCodeFromErrno(int err) {
 }
 
 bool DriveMapped(char letter) {
-  char l = UpperChar(letter);
+  char l = AsciiUpper(letter);
   if (l < 'A' || l > 'Z') return false;
   return St().drives[l - 'A'].mapped;
 }
@@ -540,7 +535,7 @@ std::string DosNameOf(const std::string& host_dir, const std::string& host_name)
     for (const DirEntryName& e : entries)
       if (e.host == host_name) return e.dos;
   // Not in the view (gone, or a hidden name): the name it would have alone.
-  std::string up = Upper(host_name);
+  std::string up = AsciiUpper(host_name);
   if (IsValid83(up)) return up;
   std::string base, ext;
   AliasParts(host_name, base, ext);
@@ -681,7 +676,7 @@ void FSplit(std::string_view path, std::string& dir, std::string& name, std::str
 }
 
 std::string FExpand(std::string_view path) {
-  std::string p = Upper(path);
+  std::string p = AsciiUpper(path);
   for (char& c : p)
     if (c == '/') c = '\\';
   DosState& s = St();

@@ -11,6 +11,7 @@
 
 #include "platform/cp437.h"
 #include "platform/scancodes.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -433,48 +434,6 @@ void Mouse(const Seq& q, int& last_button, std::vector<InputEvent>& out) {
 
 // ---- Typed characters ----------------------------------------------------------
 
-// One UTF-8 character at the start of s: returns its length and sets cp
-// (cp = -1 for an invalid byte, length 1); 0 when it is not complete yet.
-size_t Utf8At(std::string_view s, bool final, long& cp) {
-  uint8_t c = static_cast<uint8_t>(s[0]);
-  size_t len;
-  long v;
-  uint8_t lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    len = 2;
-    v = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3;
-    v = c & 0x0F;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4;
-    v = c & 0x07;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    cp = -1;
-    return 1;
-  }
-  for (size_t k = 1; k < len; ++k) {
-    if (k >= s.size()) {
-      if (!final) return 0;
-      cp = -1;
-      return s.size();  // a cut-off character at the end: dropped
-    }
-    uint8_t t = static_cast<uint8_t>(s[k]);
-    if (t < lo || t > hi) {
-      cp = -1;
-      return k;  // drop what came so far; t starts the next item
-    }
-    lo = 0x80;
-    hi = 0xBF;
-    v = (v << 6) | (t & 0x3F);
-  }
-  cp = v;
-  return len;
-}
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/terminal.h"
@@ -26,18 +27,11 @@ constexpr char kCtrlZ = 0x1A;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-std::string UpperText(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = Upper(c);
-  return r;
-}
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (Upper(a[i]) != Upper(b[i])) return false;
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
   return true;
 }
 
@@ -187,7 +181,7 @@ ParsedLine ParseLine(std::string_view line) {
   if (trimmed.size() == 2 && trimmed[1] == ':' &&
       ((trimmed[0] >= 'A' && trimmed[0] <= 'Z') || (trimmed[0] >= 'a' && trimmed[0] <= 'z'))) {
     p.kind = LineKind::Drive;
-    p.arg = std::string(1, Upper(trimmed[0]));
+    p.arg = std::string(1, AsciiUpper(trimmed[0]));
     return p;
   }
 
@@ -249,7 +243,7 @@ ParsedLine ParseLine(std::string_view line) {
 std::string LabelKey(std::string_view label) {
   if (!label.empty() && label.front() == ':') label.remove_prefix(1);
   std::string_view word = LabelWord(label);
-  return UpperText(word.substr(0, std::min<size_t>(word.size(), 8)));
+  return AsciiUpper(word.substr(0, std::min<size_t>(word.size(), 8)));
 }
 
 bool FindLabel(std::string_view batch_text, std::string_view label, uint64_t& offset) {
@@ -279,7 +273,7 @@ bool IsCommandName(std::string_view word) {
 
 Found FindInHostDir(const std::string& host_dir, std::string_view name, bool dos_names,
                     std::string& host_path) {
-  std::string upper = UpperText(name);
+  std::string upper = AsciiUpper(name);
   std::vector<std::string> candidates;
   size_t dot = upper.rfind('.');
   if (dot == std::string::npos) {
@@ -584,7 +578,7 @@ struct Interpreter {
       return;
     }
     if (arg.size() == 2 && arg[1] == ':') {
-      char letter = Upper(arg[0]);
+      char letter = AsciiUpper(arg[0]);
       if (letter < 'A' || letter > 'Z' || !DriveMapped(letter)) {
         Say("Invalid drive specification");
         return;
