@@ -1,16 +1,18 @@
 #include "common/batchhead.h"
 
+#include "common/banner.h"
+
 const char* const kBatchHeadFixed[kBatchHeadLineCount] = {
     "Echo off",
     ":Start",
     "Cls",
     "",  // the home drive
     "",  // cd to the home directory
-    "Echo Zebrant - Version 2.2",
-    "Echo Written by the Zebrant developers",
-    "Echo Built with C++20 and CMake",
-    "Echo Copyright (C) 2026 The Zebrant developers",
-    "Echo All rights reserved.",
+    "Echo " ZEB_BANNER_0,
+    "Echo " ZEB_BANNER_1,
+    "Echo " ZEB_BANNER_2,
+    "Echo " ZEB_BANNER_3,
+    "Echo " ZEB_BANNER_4,
     "ZEBPICK",
 };
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/banner.h"
 #include "common/ioerror.h"
 #include "common/screen.h"
 #include "common/wincursor.h"
@@ -11,15 +12,6 @@
 #include "platform/textfile.h"
 
 namespace {
-constexpr const char* kBanner[] = {
-    "ZEBHelp",
-    "Zebrant - Version 2.2",
-    "Written by the Zebrant developers",
-    "Built with C++20 and CMake",
-    "Copyright (C) 2026 The Zebrant developers",
-    "All rights reserved.",
-    "",
-};
 
 // The row the cursor stands in before a line is written that makes the
 // screen full: the prompt then goes into the last row.
@@ -27,7 +19,9 @@ constexpr int kPromptBeforeRow = 24;
 constexpr int kPromptRow = 25;
 
 void ShowBanner() {
-  for (const char* line : kBanner) WriteLn(line);
+  WriteLn("ZEBHelp");
+  for (const char* line : kBannerLines) WriteLn(line);
+  WriteLn("");
 }
 
 void WaitForKey() { ReadKey(); }
