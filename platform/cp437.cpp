@@ -173,3 +173,53 @@ bool LocaleIsUtf8() {
   }
   return false;
 }
+
+bool LooksLikeUtf8Text(std::string_view bytes) {
+  bool non_ascii = false;
+  for (size_t i = 0; i < bytes.size();) {
+    if (static_cast<uint8_t>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    long cp;
+    size_t n = Utf8At(bytes.substr(i), true, cp);
+    if (cp < 0) return false;
+    non_ascii = true;
+    i += n;
+  }
+  return non_ascii;
+}
+
+std::string Utf8ToCp437Text(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    uint8_t c = static_cast<uint8_t>(utf8[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    long cp;
+    size_t n = Utf8At(utf8.substr(i), true, cp);
+    uint8_t b = '?';
+    if (cp < 0 || !UnicodeToCp437(static_cast<char32_t>(cp), b) || b < 0x80) b = '?';
+    out += static_cast<char>(b);
+    i += n;
+  }
+  return out;
+}
+
+std::string Cp437ToUtf8Text(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  for (char ch : cp437) {
+    uint8_t c = static_cast<uint8_t>(ch);
+    if (c < 0x80) {
+      out += ch;
+    } else {
+      AppendUtf8(out, kCp437ToUnicode[c]);
+    }
+  }
+  return out;
+}

@@ -17,3 +17,16 @@ std::string Cp437ToTerminal(std::string_view text, bool utf8);
 bool UnicodeToCp437(char32_t cp, uint8_t& out);
 // Whether the locale (LC_ALL, LC_CTYPE, LANG) asks for UTF-8.
 bool LocaleIsUtf8();
+
+// ---- Text files and command lines in UTF-8 ---------------------------------
+// These keep ASCII (0x00-0x7F) as itself: in a text the low bytes are
+// characters and line ends, not the PC's glyphs.
+
+// Whether bytes are valid UTF-8 holding at least one non-ASCII character:
+// such a text was written on Linux, any other is code page 437 bytes.
+bool LooksLikeUtf8Text(std::string_view bytes);
+// A UTF-8 text as CP437, one byte a character; a character that CP437 lacks
+// above 127 becomes "?". Invalid bytes also become "?".
+std::string Utf8ToCp437Text(std::string_view utf8);
+// A CP437 text as UTF-8: bytes above 127 become their characters.
+std::string Cp437ToUtf8Text(std::string_view cp437);
