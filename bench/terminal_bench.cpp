@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "harness/pty.h"
-#include "platform/backend.h"
 #include "platform/cp437.h"
 #include "platform/crt.h"
 #include "platform/program.h"

@@ -6,7 +6,6 @@
 #include "common/ioerror.h"
 #include "common/screen.h"
 #include "common/wincursor.h"
-#include "platform/backend.h"
 #include "platform/crt.h"
 #include "platform/program.h"
 #include "platform/textfile.h"

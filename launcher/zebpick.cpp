@@ -6,7 +6,6 @@
 #include "common/screen.h"
 #include "common/wincursor.h"
 #include "launcher/menugrid.h"
-#include "platform/backend.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
 #include "platform/program.h"

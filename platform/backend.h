@@ -1,8 +1,8 @@
-// The console's backends: the real terminal, and a headless one for tests.
+// The interface between the console and what shows it: a backend shows the
+// cell buffer, reads input and plays the speaker. The console owns the
+// backend and pulls from it; a backend never calls up into the console.
 #pragma once
 #include <cstdint>
-#include <memory>
-#include <string>
 #include <vector>
 
 #include "platform/mouse.h"
@@ -31,10 +31,10 @@ class Backend {
   virtual ~Backend() = default;
   // Shows VideoRam and HardwareCursor (only what changed).
   virtual void Present() = 0;
-  // Takes in input: waits up to timeout_ms (-1: until something arrives,
-  // 0: only what is there) and hands decoded events to PushInput().
-  // Returns false when nothing arrived.
-  virtual bool Pump(int timeout_ms) = 0;
+  // Reads input: waits up to timeout_ms (-1: until something arrives, 0:
+  // only what is there) and returns the events read, in order; empty when
+  // nothing arrived.
+  virtual std::vector<InputEvent> Pump(int timeout_ms) = 0;
   // One tone of the speaker, and the end of it.
   virtual void Tone(int hz) = 0;
   virtual void ToneOff() = 0;
@@ -51,71 +51,3 @@ class Backend {
   // Program end: leave the terminal as it was (screen content stays).
   virtual void Shutdown() = 0;
 };
-
-// Installs the backend the console uses (takes ownership). Sets the video
-// mode byte, the mouse presence and clears the screen state.
-void SetBackend(std::unique_ptr<Backend> backend);
-Backend* CurrentBackend();
-
-// The console's keyboard buffer and the mouse queue, filled by the backend.
-void PushInput(const InputEvent& e);
-
-// Installs the terminal backend on the process's controlling terminal
-// (stdin/stdout), unless a backend is already installed. Every program
-// calls this first.
-void StartConsole();
-
-// ---- Headless backend for unit tests --------------------------------------
-struct HeadlessConfig {
-  uint8_t video_mode = 3;
-  Adapter adapter = Adapter::Vga;
-  bool mouse = true;
-  bool ega_monochrome = false;  // an EGA answering "monochrome"
-};
-
-struct ToneRecord {
-  int hz;      // 0: tone off
-  int at_ms;   // virtual time when it happened
-};
-
-// Thrown by the headless backend when the program would wait for input and
-// the script has nothing left.
-struct HeadlessInputExhausted {};
-
-class HeadlessBackend : public Backend {
- public:
-  explicit HeadlessBackend(HeadlessConfig cfg = {});
-  void Present() override { ++presents; }
-  bool Pump(int timeout_ms) override;
-  void Tone(int hz) override;
-  void ToneOff() override;
-  void Sleep(int ms) override { clock_ms += ms; }
-  uint8_t InitialVideoMode() override { return cfg.video_mode; }
-  Adapter DisplayAdapter() override { return cfg.adapter; }
-  bool EgaMonochrome() override { return cfg.ega_monochrome; }
-  bool MouseAvailable() override { return cfg.mouse; }
-  void Shutdown() override {}
-
-  // Script: each step is a batch of events handed over by one Pump.
-  void AddStep(std::vector<InputEvent> events);
-  void AddKeys(std::string_view chars);      // one character per step
-  void AddExtended(uint8_t scan);            // 0 + scan as one step
-  void AddMouse(MouseEvent e);               // one mouse event as one step
-
-  HeadlessConfig cfg;
-  std::vector<std::vector<InputEvent>> script;
-  size_t next_step = 0;
-  std::vector<ToneRecord> tones;
-  int clock_ms = 0;
-  int presents = 0;
-  int pumps_blocking = 0;  // Pump(-1) calls: how often the program waited
-};
-
-// Convenience for tests: installs a fresh headless backend and returns it.
-HeadlessBackend& UseHeadless(HeadlessConfig cfg = {});
-
-// The screen as text and attributes (rows 1..25, columns 1..80).
-std::string ScreenRow(int row);                    // 80 characters
-std::string ScreenText(int col, int row, int len); // characters from (col,row)
-uint8_t ScreenAttr(int col, int row);
-uint8_t ScreenChar(int col, int row);

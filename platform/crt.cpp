@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <deque>
 #include <memory>
+#include <vector>
 
-#include "platform/backend.h"
-#include "platform/console_state.h"
+#include "platform/console.h"
 #include "platform/mouse.h"
 #include "platform/video.h"
 
@@ -68,45 +68,41 @@ void Bell() {
   g_backend->Tone(800);
   g_backend->ToneOff();
 }
-}  // namespace
 
-namespace console_internal {
-void ResetConsoleState() {
-  TextAttr = 0x07;
+void FullScreenWindow() {
   wx1 = 1;
   wy1 = 1;
   wx2 = kScreenCols;
   wy2 = kScreenRows;
-  for (int i = 0; i < kScreenCols * kScreenRows; ++i) {
-    VideoRam[i * 2] = ' ';
-    VideoRam[i * 2 + 1] = 0x07;
-  }
-  HardwareCursor = CursorState{};
-  g_keys.clear();
 }
-}  // namespace console_internal
+}  // namespace
 
-// ---- backends ---------------------------------------------------------------
+// ---- backend ----------------------------------------------------------------
 
 void SetBackend(std::unique_ptr<Backend> backend) {
   g_backend = std::move(backend);
-  console_internal::ResetConsoleState();
+  TextAttr = 0x07;
+  FullScreenWindow();
+  g_keys.clear();
+  ResetVideo(g_backend ? g_backend->InitialVideoMode() : 3);
   MouseReset();
-  if (g_backend) {
-    console_internal::video_mode = g_backend->InitialVideoMode();
-    MouseSetPresent(g_backend->MouseAvailable());
-  }
+  MouseSetPresent(g_backend && g_backend->MouseAvailable());
 }
 
 Backend* CurrentBackend() { return g_backend.get(); }
 
-void PushInput(const InputEvent& e) {
-  if (e.kind == InputEvent::Mouse) {
-    MouseQueueEvent(e.mouse);
-    return;
+bool TakeInInput(int timeout_ms) {
+  if (!g_backend) return false;
+  const std::vector<InputEvent> events = g_backend->Pump(timeout_ms);
+  for (const InputEvent& e : events) {
+    if (e.kind == InputEvent::Mouse) {
+      MouseQueueEvent(e.mouse);
+      continue;
+    }
+    g_keys.push_back(e.ch);
+    if (e.ch == 0) g_keys.push_back(e.scan);
   }
-  g_keys.push_back(e.ch);
-  if (e.ch == 0) g_keys.push_back(e.scan);
+  return !events.empty();
 }
 
 // ---- attributes and window --------------------------------------------------
@@ -197,7 +193,7 @@ void WriteLn(std::string_view text) {
 // ---- keyboard ---------------------------------------------------------------
 
 bool KeyPressed() {
-  if (g_keys.empty() && g_backend) g_backend->Pump(0);
+  if (g_keys.empty()) TakeInInput(0);
   return !g_keys.empty();
 }
 
@@ -205,7 +201,7 @@ uint8_t ReadKey() {
   while (g_keys.empty()) {
     if (!g_backend) return 0;
     FlushScreen();
-    g_backend->Pump(-1);
+    TakeInInput(-1);
   }
   uint8_t c = g_keys.front();
   g_keys.pop_front();
@@ -216,22 +212,20 @@ void WaitForInput() {
   if (!g_backend) return;
   if (!g_keys.empty() || MouseEventsPending()) return;
   FlushScreen();
-  if (g_backend->Pump(0) && (!g_keys.empty() || MouseEventsPending())) return;
-  while (g_keys.empty() && !MouseEventsPending()) g_backend->Pump(-1);
+  if (TakeInInput(0) && (!g_keys.empty() || MouseEventsPending())) return;
+  while (g_keys.empty() && !MouseEventsPending()) TakeInInput(-1);
 }
 
 // ---- mode, sound, time ------------------------------------------------------
 
+// The BIOS sets the mode (its byte, a blank screen, the cursor); the console
+// then forgets its window and colours.
 void TextMode(int mode) {
-  console_internal::video_mode = static_cast<uint8_t>(mode);
-  wx1 = 1;
-  wy1 = 1;
-  wx2 = kScreenCols;
-  wy2 = kScreenRows;
+  Registers r;
+  r.set_al(static_cast<uint8_t>(mode));
+  Intr10(r);
+  FullScreenWindow();
   TextAttr = 0x07;
-  HardwareCursor.start = mode == 7 ? 12 : 6;
-  HardwareCursor.end = mode == 7 ? 13 : 7;
-  ClrScr();
 }
 
 void Sound(int hz) {

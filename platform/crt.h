@@ -4,6 +4,12 @@
 #include <cstdint>
 #include <string_view>
 
+// The program start: installs the terminal backend on the process's
+// controlling terminal (stdin/stdout), unless a backend is already
+// installed; without a terminal the program ends with a message. Every
+// program calls this first.
+void StartConsole();
+
 // Current text attribute (background * 16 + foreground, bit 7 blink).
 extern uint8_t TextAttr;
 

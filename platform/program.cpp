@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/backend.h"
+#include "platform/console.h"
 #include "platform/crt.h"
 
 static std::function<void(int)> g_end_hook;

@@ -1,7 +1,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/backend.h"
+#include "platform/console.h"
+#include "platform/crt.h"
 #include "platform/terminal.h"
 
 void StartConsole() {

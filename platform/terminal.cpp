@@ -4,7 +4,8 @@
 // Output: ScreenWriter (terminal_writer.h) turns the cell buffer into the
 // bytes of one frame, and each frame goes out in one write().
 // Input: poll() on fd 0 and on a self-pipe that the SIGWINCH and SIGCONT
-// handlers write to; bytes go through the KeyDecoder into PushInput().
+// handlers write to; bytes go through the KeyDecoder, and Pump() returns
+// the events to the console.
 // Signals: what the handlers need (the saved termios, the raw termios and the
 // restore strings) is prepared at start-up, so the handlers only call
 // write(), tcsetattr(), sigaction(), sigprocmask() and raise().
@@ -27,6 +28,7 @@
 #include "platform/cp437.h"
 #include "platform/crt.h"
 #include "platform/keydecode.h"
+#include "platform/posixio.h"
 #include "platform/program.h"
 #include "platform/terminal_writer.h"
 #include "platform/video.h"
@@ -55,7 +57,7 @@ struct SignalShared {
   // After a stop: mouse modes on again.
   char resume[64] = {};
   size_t resume_len = 0;
-  int pipe_r = -1, pipe_w = -1;
+  SelfPipe wake;
   struct sigaction old[NSIG] = {};
   bool installed[NSIG] = {};
 };
@@ -64,37 +66,15 @@ SignalShared g;
 class TerminalBackend;
 TerminalBackend* g_live = nullptr;  // the backend that owns the terminal
 
-void WriteAllRaw(const char* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(kOutFd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {  // someone made the terminal non-blocking
-        pollfd p{kOutFd, POLLOUT, 0};
-        poll(&p, 1, -1);
-        continue;
-      }
-      return;  // the terminal is gone; nothing more to do
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-}
+// A failed write means the terminal is gone; there is nothing more to do.
+void WriteAllRaw(const char* p, size_t n) { (void)WriteAll(kOutFd, p, n); }
 
-void WriteAll(const std::string& s) { WriteAllRaw(s.data(), s.size()); }
+void WriteOut(const std::string& s) { WriteAllRaw(s.data(), s.size()); }
 
 // Async-signal-safe: the terminal back to the modes it had.
 void RestoreForSignal() {
   WriteAllRaw(g.restore, g.restore_len);
   if (g.have_saved) tcsetattr(kInFd, TCSADRAIN, &g.saved);
-}
-
-void PokePipe() {
-  if (g.pipe_w >= 0) {
-    char c = 1;
-    ssize_t r = ::write(g.pipe_w, &c, 1);
-    (void)r;  // a full pipe already wakes the reader
-  }
 }
 
 bool IsFaultSignal(int sig) {
@@ -123,7 +103,7 @@ void TakeTerminalBack() {
     WriteAllRaw(g.resume, g.resume_len);
   }
   g.cont = 1;
-  PokePipe();
+  PokeSelfPipe(g.wake);
 }
 
 void OnStopSignal(int) {
@@ -155,7 +135,7 @@ void OnContSignal(int) {
 void OnWinch(int) {
   const int saved_errno = errno;
   g.winch = 1;
-  PokePipe();
+  PokeSelfPipe(g.wake);
   errno = saved_errno;
 }
 
@@ -246,7 +226,7 @@ class TerminalBackend : public Backend {
     Paint();
   }
 
-  bool Pump(int timeout_ms) override;
+  std::vector<InputEvent> Pump(int timeout_ms) override;
 
   void Tone(int hz) override {
     if (shut_) return;
@@ -279,12 +259,12 @@ class TerminalBackend : public Backend {
     std::string out;
     if (mouse_) out += kMouseOff;
     out += "\x1b[?25h";
-    WriteAll(out);
+    WriteOut(out);
     writer_.ForgetCursorAndSgr();
   }
   void TakeBack() {
     if (shut_) return;
-    if (mouse_) WriteAll(kMouseOn);
+    if (mouse_) WriteOut(kMouseOn);
     writer_.ForgetCursorAndSgr();
   }
 
@@ -330,14 +310,14 @@ class TerminalBackend : public Backend {
         out += "Zebrant needs a terminal of 80 x 25; this one is " + std::to_string(cols_) + " x " +
                std::to_string(rows_) + ".";
         out += "\x1b[?25h";
-        WriteAll(out);
+        WriteOut(out);
         notice_shown_ = true;
         writer_.Invalidate();
       }
       return;
     }
     std::string out = writer_.Frame(VideoRam, HardwareCursor);
-    if (!out.empty()) WriteAll(out);
+    if (!out.empty()) WriteOut(out);
   }
 
   // Rings the bell of a tone that has not rung yet; on the Linux console
@@ -351,7 +331,7 @@ class TerminalBackend : public Backend {
       out += "\x1b[10;" + std::to_string(tone_hz_) + "]\x1b[11;" + std::to_string(ms) + "]";
     }
     out += '\a';
-    WriteAll(out);
+    WriteOut(out);
   }
 
   void HangUp();
@@ -370,19 +350,16 @@ class TerminalBackend : public Backend {
   bool tone_pending_ = false;
 };
 
-bool TerminalBackend::Pump(int timeout_ms) {
-  if (shut_) return false;
-  const long long start = NowMs();
+std::vector<InputEvent> TerminalBackend::Pump(int timeout_ms) {
   std::vector<InputEvent> events;
+  if (shut_) return events;
+  const long long start = NowMs();
   for (;;) {
     TakeSignalFlags();
     if (repaint_) Paint();
     if (decoder_.Pending() && NowMs() - last_byte_ms_ >= KeyDecoder::kEscTimeoutMs)
       decoder_.Timeout(events);
-    if (!events.empty()) {
-      for (const InputEvent& e : events) PushInput(e);
-      return true;
-    }
+    if (!events.empty()) return events;
     int wait = -1;
     if (timeout_ms >= 0) {
       long long left = timeout_ms - (NowMs() - start);
@@ -395,22 +372,18 @@ bool TerminalBackend::Pump(int timeout_ms) {
     }
     // While the terminal is too small the screen is not shown, so typed keys
     // wait in the terminal's buffer until it is large enough again.
-    pollfd fds[2] = {{small_ ? -1 : kInFd, POLLIN, 0}, {g.pipe_r, POLLIN, 0}};
+    pollfd fds[2] = {{small_ ? -1 : kInFd, POLLIN, 0}, {g.wake.read_fd, POLLIN, 0}};
     int n = poll(fds, 2, wait);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return events;
     }
     if (n == 0) {
       if (decoder_.Pending() && NowMs() - last_byte_ms_ >= KeyDecoder::kEscTimeoutMs) continue;
-      if (timeout_ms >= 0 && NowMs() - start >= timeout_ms) return false;
+      if (timeout_ms >= 0 && NowMs() - start >= timeout_ms) return events;
       continue;
     }
-    if (fds[1].revents & POLLIN) {
-      char buf[64];
-      while (::read(g.pipe_r, buf, sizeof buf) > 0) {
-      }
-    }
+    if (fds[1].revents & POLLIN) DrainSelfPipe(g.wake);
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
       char buf[4096];
       ssize_t r = ::read(kInFd, buf, sizeof buf);
@@ -447,13 +420,13 @@ void TerminalBackend::Shutdown() {
     out += writer_.MoveTo(HardwareCursor.x, HardwareCursor.y);
   }
   out += "\x1b[?25h";
-  WriteAll(out);
+  WriteOut(out);
   g.active = 0;
   if (g.have_saved) tcsetattr(kInFd, TCSADRAIN, &g.saved);
   UninstallHandlers();
-  if (g.pipe_r >= 0) close(g.pipe_r);
-  if (g.pipe_w >= 0) close(g.pipe_w);
-  g.pipe_r = g.pipe_w = -1;
+  if (g.wake.read_fd >= 0) close(g.wake.read_fd);
+  if (g.wake.write_fd >= 0) close(g.wake.write_fd);
+  g.wake = SelfPipe{};
   g.winch = 0;
   g.cont = 0;
 }
@@ -482,11 +455,7 @@ std::unique_ptr<Backend> MakeTerminalBackend() {
   CopyInto(g.restore, sizeof g.restore, g.restore_len, restore);
   CopyInto(g.resume, sizeof g.resume, g.resume_len, mouse ? kMouseOn : "");
 
-  int fds[2];
-  if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
-    g.pipe_r = fds[0];
-    g.pipe_w = fds[1];
-  }
+  OpenSelfPipe(g.wake);
   g.winch = 0;
   g.cont = 0;
 
@@ -494,7 +463,7 @@ std::unique_ptr<Backend> MakeTerminalBackend() {
   InstallHandlers();
   g.active = 1;
   tcsetattr(kInFd, TCSADRAIN, &g.raw);
-  if (mouse) WriteAll(kMouseOn);
+  if (mouse) WriteOut(kMouseOn);
   return backend;
 }
 

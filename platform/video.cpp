@@ -1,18 +1,27 @@
 #include "platform/video.h"
 
-#include "platform/backend.h"
-#include "platform/console_state.h"
-#include "platform/crt.h"
+#include "platform/console.h"
 #include "platform/mouse.h"
 
 uint8_t VideoRam[kScreenCols * kScreenRows * 2];
 CursorState HardwareCursor;
 
-namespace console_internal {
-uint8_t video_mode = 3;
+namespace {
+uint8_t g_video_mode = 3;
 }
 
-uint8_t BiosVideoMode() { return console_internal::video_mode; }
+uint8_t BiosVideoMode() { return g_video_mode; }
+
+void ResetVideo(uint8_t mode) {
+  g_video_mode = mode;
+  for (int i = 0; i < kScreenCols * kScreenRows; ++i) {
+    VideoRam[i * 2] = ' ';
+    VideoRam[i * 2 + 1] = 0x07;
+  }
+  HardwareCursor = CursorState{};
+  HardwareCursor.start = mode == 7 ? 12 : 6;
+  HardwareCursor.end = mode == 7 ? 13 : 7;
+}
 
 uint8_t PortRead(uint16_t port) {
   // Bit 3 (vertical retrace) and bit 0 (display not enabled) both set: a
@@ -31,7 +40,7 @@ static Adapter CurrentAdapter() {
 void Intr10(Registers& r) {
   switch (r.ah()) {
     case 0x00:  // set video mode
-      TextMode(r.al() & 0x7F);
+      ResetVideo(r.al() & 0x7F);
       break;
     case 0x01:  // cursor type: CH start line, CL end line
       HardwareCursor.start = r.cx >> 8;
@@ -48,7 +57,7 @@ void Intr10(Registers& r) {
       r.cx = static_cast<uint16_t>((HardwareCursor.start << 8) | HardwareCursor.end);
       break;
     case 0x0F:  // current mode: AL mode, AH columns, BH page
-      r.set_al(console_internal::video_mode);
+      r.set_al(g_video_mode);
       r.set_ah(kScreenCols);
       r.set_bh(0);
       break;
@@ -60,7 +69,7 @@ void Intr10(Registers& r) {
         if (a == Adapter::Vga || a == Adapter::Ega) {
           Backend* b = CurrentBackend();
           bool mono = a == Adapter::Ega ? (b && b->EgaMonochrome())
-                                        : console_internal::video_mode == 7;
+                                        : g_video_mode == 7;
           r.set_bh(mono ? 1 : 0);
           r.set_bl(3);  // 256 KB
           r.cx = 0x0009;  // feature bits 0, switches 1001b

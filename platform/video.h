@@ -31,8 +31,14 @@ struct Registers {
 // What 12h and 1Ch answer follows the adapter the backend reports.
 void Intr10(Registers& r);
 
-// The BIOS video mode byte at 0040:0049.
+// The BIOS video mode byte at 0040:0049. The video services own it: it
+// changes only by a mode set (INT 10h function 00h) or by ResetVideo.
 uint8_t BiosVideoMode();
+
+// The display at power-on in the given mode, as the BIOS leaves it after a
+// mode set: the mode byte, every cell a blank in attribute 07h, the cursor
+// at the top-left in the mode's shape.
+void ResetVideo(uint8_t mode);
 
 // A port read; 3DAh (the colour adapter's status port) always reports a
 // retrace, so no write ever waits.

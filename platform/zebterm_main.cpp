@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/backend.h"
 #include "platform/crt.h"
 #include "platform/mouse.h"
 #include "platform/program.h"

@@ -7,7 +7,7 @@
 
 #include "common/editfield.h"
 #include "common/screen.h"
-#include "platform/backend.h"
+#include "support/headless.h"
 #include "platform/crt.h"
 #include "platform/video.h"
 

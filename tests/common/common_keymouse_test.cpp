@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/keymouse.h"
-#include "platform/backend.h"
+#include "support/headless.h"
 #include "platform/mouse.h"
 #include "platform/video.h"
 
@@ -21,7 +21,7 @@ struct Spinning {};
 class CountingBackend : public HeadlessBackend {
  public:
   using HeadlessBackend::HeadlessBackend;
-  bool Pump(int timeout_ms) override {
+  std::vector<InputEvent> Pump(int timeout_ms) override {
     if (timeout_ms == 0 && ++polls > 10000) throw Spinning{};
     if (timeout_ms < 0) ++waits;
     return HeadlessBackend::Pump(timeout_ms);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/screen.h"
-#include "platform/backend.h"
+#include "support/headless.h"
 #include "platform/video.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "common/settings.h"
 #include "common/strings.h"
 #include "common/wincursor.h"
-#include "platform/backend.h"
+#include "support/headless.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
 #include "platform/program.h"

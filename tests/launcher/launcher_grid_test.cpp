@@ -11,7 +11,7 @@
 #include "common/wincursor.h"
 #include "launcher/menugrid.h"
 #include "launcher/zebpick.h"
-#include "platform/backend.h"
+#include "support/headless.h"
 #include "platform/crt.h"
 #include "platform/program.h"
 #include "platform/video.h"

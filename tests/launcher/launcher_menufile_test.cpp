@@ -12,7 +12,7 @@
 #include "common/screen.h"
 #include "common/wincursor.h"
 #include "launcher/zebpick.h"
-#include "platform/backend.h"
+#include "support/headless.h"
 #include "platform/dos.h"
 #include "platform/program.h"
 #include "platform/textfile.h"

@@ -2,8 +2,12 @@
 // through the headless backend.
 #include <gtest/gtest.h>
 
-#include "platform/backend.h"
+#include <unistd.h>
+
+#include "support/headless.h"
 #include "platform/crt.h"
+#include "platform/dos.h"
+#include "platform/textfile.h"
 #include "platform/mouse.h"
 #include "platform/program.h"
 #include "platform/video.h"
@@ -196,7 +200,72 @@ TEST(ProgramEndTest, InterceptedEndCarriesTheCode) {
   SetProgramEndHook(nullptr);
 }
 
+// What one test leaves behind in the platform is gone after ResetPlatform:
+// the pending I/O code, I/O checks, the DOS error, the real program end, the
+// screen and keyboard, the mode byte and the mouse driver's presence.
+TEST(PlatformReset, UndoesWhatATestLeftBehind) {
+  HeadlessBackend& old = UseHeadless({7, Adapter::Monochrome, false});
+  old.AddKeys("x");
+  EXPECT_TRUE(KeyPressed());
+  Write("left over");
+  IOChecks = true;
+  DosError = 18;
+  TextFile f;
+  Assign(f, "/nonexistent/dir/file");
+  IOChecks = false;
+  Reset(f);  // leaves a pending code
+  IOChecks = true;
+  SetProgramEndHook(nullptr);
+
+  HeadlessBackend& b = ResetPlatform();
+  EXPECT_FALSE(IOChecks);
+  EXPECT_EQ(IOResult(), 0);
+  EXPECT_EQ(DosError, 0);
+  EXPECT_FALSE(KeyPressed());
+  EXPECT_EQ(ScreenRow(1), std::string(80, ' '));
+  EXPECT_EQ(BiosVideoMode(), 3);
+  EXPECT_NE(MouseVectorOffset(), 0);
+  EXPECT_EQ(b.script.size(), 0u);
+  EXPECT_THROW(ProgramEnd(3), ProgramEnded);
+  SetProgramEndHook(nullptr);
+}
+
 // ---- BIOS -------------------------------------------------------------------
+
+// The mode byte has one owner, the BIOS: a mode set through INT 10h and the
+// console's TextMode both change it, clear the screen and shape the cursor
+// for the mode.
+TEST(Bios, ModeSetOwnsTheModeByte) {
+  struct Case {
+    const char* how;
+    int mode;
+    uint8_t cursor_start;
+  };
+  const Case cases[] = {{"int10", 7, 12}, {"int10", 3, 6}, {"textmode", 7, 12}, {"textmode", 3, 6}};
+  for (const Case& c : cases) {
+    UseHeadless();
+    TextAttr = 0x1E;
+    Write("text");
+    HardwareCursor.start = 0x20;
+    if (std::string(c.how) == "int10") {
+      Registers r;
+      r.ax = static_cast<uint16_t>(c.mode);
+      Intr10(r);
+    } else {
+      TextMode(c.mode);
+      EXPECT_EQ(TextAttr, 0x07) << c.how;
+    }
+    Registers q;
+    q.ax = 0x0F00;
+    Intr10(q);
+    EXPECT_EQ(q.al(), c.mode) << c.how;
+    EXPECT_EQ(BiosVideoMode(), c.mode) << c.how;
+    EXPECT_EQ(ScreenText(1, 1, 4), "    ") << c.how;
+    EXPECT_EQ(ScreenAttr(1, 1), 0x07) << c.how;
+    EXPECT_EQ(HardwareCursor.start, c.cursor_start) << c.how << " " << c.mode;
+    EXPECT_TRUE(HardwareCursor.Visible()) << c.how;
+  }
+}
 
 struct BiosCase {
   Adapter adapter;

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
+#include "support/headless.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
 #include "platform/program.h"

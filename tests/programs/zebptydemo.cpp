@@ -17,7 +17,6 @@
 #include <cstring>
 #include <string>
 
-#include "platform/backend.h"
 #include "platform/crt.h"
 #include "platform/program.h"
 #include "platform/video.h"

@@ -14,7 +14,7 @@
 
 #include "common/screen.h"
 #include "common/wincursor.h"
-#include "platform/backend.h"
+#include "support/headless.h"
 #include "platform/dos.h"
 #include "platform/program.h"
 #include "platform/textfile.h"
@@ -45,14 +45,9 @@ class HomeFixture : public ::testing::Test {
     root = MakeTempDir("zebhome");
     ASSERT_FALSE(root.empty());
     ASSERT_EQ(chdir(root.c_str()), 0);
-    ResetDosState();
-    IOChecks = false;
-    (void)IOResult();
-    DosError = 0;
-    backend = &UseHeadless();
+    backend = &ResetPlatform();
     InitScreen();
     InitWinTTT();
-    InterceptProgramEnd();
   }
   void TearDown() override {
     SetProgramEndHook({});

@@ -1,22 +1,23 @@
+#include "support/headless.h"
+
+#include <memory>
 #include <string>
 
-#include "platform/backend.h"
+#include "platform/dos.h"
+#include "platform/program.h"
+#include "platform/textfile.h"
 #include "platform/video.h"
 
 HeadlessBackend::HeadlessBackend(HeadlessConfig c) : cfg(c) {}
 
-bool HeadlessBackend::Pump(int timeout_ms) {
-  if (next_step < script.size()) {
-    for (const InputEvent& e : script[next_step]) PushInput(e);
-    ++next_step;
-    return true;
-  }
+std::vector<InputEvent> HeadlessBackend::Pump(int timeout_ms) {
+  if (next_step < script.size()) return script[next_step++];
   if (timeout_ms < 0) {
     ++pumps_blocking;
     throw HeadlessInputExhausted{};
   }
   clock_ms += timeout_ms;
-  return false;
+  return {};
 }
 
 void HeadlessBackend::Tone(int hz) { tones.push_back({hz, clock_ms}); }
@@ -37,6 +38,15 @@ HeadlessBackend& UseHeadless(HeadlessConfig cfg) {
   HeadlessBackend& ref = *b;
   SetBackend(std::move(b));
   return ref;
+}
+
+HeadlessBackend& ResetPlatform(HeadlessConfig cfg) {
+  ResetDosState();
+  DosError = 0;
+  IOChecks = false;
+  (void)IOResult();
+  InterceptProgramEnd();
+  return UseHeadless(cfg);
 }
 
 uint8_t ScreenChar(int col, int row) { return VideoRam[((row - 1) * kScreenCols + col - 1) * 2]; }
