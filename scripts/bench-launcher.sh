@@ -18,6 +18,6 @@ if ! command -v dialog >/dev/null 2>&1; then
     echo "bench-launcher.sh: dialog could not be installed; the bench runs without it" >&2
 fi
 
-cmake -S "$root" -B "$build" -DZEB_SANITIZE=OFF >/dev/null
+cmake -S "$root" -B "$build" -DZEB_SANITIZE=OFF -DZEB_TESTS=ON >/dev/null
 cmake --build "$build" -j"$(nproc 2>/dev/null || echo 4)" --target launcher_bench >/dev/null
 "$build/bench/launcher_bench" "${1:-15}"

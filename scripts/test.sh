@@ -11,7 +11,7 @@ jobs=$(nproc 2>/dev/null || echo 4)
 
 "$root/scripts/deps.sh"
 
-cmake -S "$root" -B "$build" -DZEB_SANITIZE=ON
+cmake -S "$root" -B "$build" -DZEB_SANITIZE=ON -DZEB_TESTS=ON
 cmake --build "$build" -j"$jobs"
 
 # Sanitizer settings, for the tests and for the programs they start in a pty
