@@ -2,17 +2,22 @@
 # Builds Zebrant with AddressSanitizer and UBSan and runs every test.
 #   ZEB_BUILD_DIR  build directory (default: build-ci in the source tree)
 #   ZEB_TEST_TIMEOUT  seconds per test (default 300)
+#   ZEB_BUILD_JOBS    parallel compile jobs (default: the processors, at most 6)
+#   ZEB_TEST_JOBS     parallel tests (default: the processors, at most 4; the
+#                     pseudo-terminal tests wait for screens and dislike load)
 # Exit code: ctest's.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${ZEB_BUILD_DIR:-$root/build-ci}
-jobs=$(nproc 2>/dev/null || echo 4)
+cpus=$(nproc 2>/dev/null || echo 4)
+build_jobs=${ZEB_BUILD_JOBS:-$((cpus < 6 ? cpus : 6))}
+test_jobs=${ZEB_TEST_JOBS:-$((cpus < 4 ? cpus : 4))}
 
 "$root/scripts/deps.sh"
 
 cmake -S "$root" -B "$build" -DZEB_SANITIZE=ON -DZEB_TESTS=ON
-cmake --build "$build" -j"$jobs"
+cmake --build "$build" -j"$build_jobs"
 
 # Sanitizer settings, for the tests and for the programs they start in a pty
 # (those inherit the environment). LeakSanitizer stops the process with
@@ -36,7 +41,7 @@ export ASAN_OPTIONS="detect_leaks=$leaks:check_initialization_order=1:detect_sta
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 
 set +e
-ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout "${ZEB_TEST_TIMEOUT:-300}"
+ctest --test-dir "$build" --output-on-failure -j"$test_jobs" --timeout "${ZEB_TEST_TIMEOUT:-300}"
 rc=$?
 set -e
 exit $rc
