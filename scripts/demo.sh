@@ -4,10 +4,16 @@
 # starts the menu system with `zebcmd L.BAT`. Leave the main menu with Esc
 # (or the right mouse button) to come back here.
 #
-#   ZEB_DEMO_HOME   the demo home (default /tmp/zebdemo); made afresh on every
-#                   run. An existing directory is only replaced when an
-#                   earlier run of this script made it.
+#   ZEB_DEMO_HOME   the demo home. By default every run makes a fresh one of
+#                   its own, named when the demo starts, under
+#                   $XDG_RUNTIME_DIR (or $TMPDIR, or /tmp), and removes it when
+#                   the demo ends. A home given here is made if it is missing
+#                   and kept afterwards; an existing one must be empty or have
+#                   been made by an earlier run of this script, whose files
+#                   are then put back as delivered.
+#   ZEB_DEMO_KEEP   1 keeps the fresh home after the demo (default: removed)
 #   ZEB_DEMO_BUILD  the build directory (default build-demo in the source tree)
+#   ZEB_DEMO_JOBS   parallel compile jobs (default: the number of processors)
 #
 # The programs see the host through a DOS view: C: is "/", and every path
 # component must be a DOS 8.3 name to be written as itself. When the demo
@@ -18,28 +24,92 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${ZEB_DEMO_BUILD:-$root/build-demo}
-home=${ZEB_DEMO_HOME:-/tmp/zebdemo}
+jobs=${ZEB_DEMO_JOBS:-$(nproc 2>/dev/null || echo 4)}
+home=${ZEB_DEMO_HOME:-}
+keep=${ZEB_DEMO_KEEP:-0}
 marker=.zebrant-demo
 
+say() { printf 'demo.sh: %s\n' "$*"; }
+
+# The build's own lines go to a log; what shows is one line of progress that
+# make ("[ 42%] ...") or ninja ("[12/80] ...") gives, or, when the output is
+# no terminal, the progress lines themselves.
+progress() {
+  local line shown=
+  while IFS= read -r line; do
+    [[ "$line" =~ ^\[\ *[0-9]+(%|/[0-9]+)\] ]] || continue
+    if [[ -t 1 ]]; then
+      printf '\r\033[K  %s' "${line:0:76}"
+      shown=1
+    else
+      printf '  %s\n' "$line"
+    fi
+  done
+  if [[ -n "$shown" ]]; then printf '\r\033[K'; fi
+}
+
+# Runs a build step with its output in the log; on failure shows the log's end.
+logged() {
+  local log=$1
+  shift
+  if ! "$@" >"$log" 2>&1; then
+    say "failed; the end of $log:" >&2
+    tail -n 40 -- "$log" >&2
+    exit 1
+  fi
+}
+
 if [[ -x "$root/scripts/deps.sh" ]]; then
+  say "checking the Debian packages"
   "$root/scripts/deps.sh"
 fi
 
 # Build (incremental after the first time), without sanitizers and tests.
+mkdir -p -- "$build"
 if [[ ! -f "$build/CMakeCache.txt" ]]; then
-  cmake -S "$root" -B "$build" -DZEB_SANITIZE=OFF -DZEB_TESTS=OFF >/dev/null
+  say "configuring the build in $build"
+  logged "$build/demo-configure.log" cmake -S "$root" -B "$build" -DZEB_SANITIZE=OFF -DZEB_TESTS=OFF
 fi
-cmake --build "$build" -j"$(nproc 2>/dev/null || echo 4)" >/dev/null
+say "building the programs (the first build takes a few minutes)"
+started=$SECONDS
+if ! cmake --build "$build" -j"$jobs" 2>&1 | tee -- "$build/demo-build.log" | progress; then
+  say "the build failed; the end of $build/demo-build.log:" >&2
+  tail -n 40 -- "$build/demo-build.log" >&2
+  exit 1
+fi
+say "built in $((SECONDS - started)) s"
 
-# A fresh demo home.
-if [[ -e "$home" ]]; then
-  if [[ ! -f "$home/$marker" ]]; then
-    echo "demo.sh: $home exists and was not made by this script; set ZEB_DEMO_HOME" >&2
+# The demo home. Only a directory that this run made is ever removed.
+made_home=
+remove_made_home() {
+  if [[ -n "$made_home" ]]; then
+    rm -rf -- "$made_home" || say "could not remove $made_home" >&2
+  fi
+}
+if [[ -z "$home" ]]; then
+  parent=${TMPDIR:-/tmp}
+  if [[ -n "${XDG_RUNTIME_DIR:-}" && -d "$XDG_RUNTIME_DIR" && -w "$XDG_RUNTIME_DIR" ]]; then
+    parent=$XDG_RUNTIME_DIR
+  fi
+  # Eight characters: a DOS name as it is, unless another name in the parent
+  # upper-cases to the same.
+  home=$(mktemp -d -- "$parent/zebXXXXX")
+  if [[ "$keep" != 1 ]]; then
+    made_home=$home
+    trap remove_made_home EXIT
+  fi
+elif [[ -e "$home" ]]; then
+  if [[ ! -d "$home" ]]; then
+    say "$home is not a directory; set ZEB_DEMO_HOME to another" >&2
     exit 1
   fi
-  rm -rf -- "$home"
+  if [[ ! -f "$home/$marker" && -n "$(ls -A -- "$home")" ]]; then
+    say "$home is not empty and was not made by this script; set ZEB_DEMO_HOME to another" >&2
+    exit 1
+  fi
+else
+  mkdir -p -- "$home"
 fi
-mkdir -p -- "$home"
 touch -- "$home/$marker"
 cp -- "$root"/files/demo/* "$home/"
 cp -- "$root/files/L.BAT" "$home/"
@@ -96,7 +166,19 @@ awk 'BEGIN { ORS = "\r\n" } { sub(/\r$/, "") }
      { print }' "$root/files/demo/ZEBSetup.set" >"$home/ZEBSetup.set"
 unset ZEB_DEMO_DRIVE ZEB_DEMO_DIR
 
-echo "Zebrant demo home: $home (DOS: $drive:$dosdir)"
+say "demo home: $home (DOS: $drive:$dosdir)"
+if [[ -n "$made_home" ]]; then
+  say "it is removed when the demo ends (ZEB_DEMO_KEEP=1 keeps it)"
+fi
+say "starting the menu: zebcmd L.BAT (Esc in the main menu ends it)"
 export PATH="$build/bin:$PATH"
 cd -- "$home"
-exec zebcmd L.BAT
+if [[ -z "$made_home" ]]; then
+  exec zebcmd L.BAT
+fi
+# Not exec: the home is removed after zebcmd ends.
+set +e
+zebcmd L.BAT
+rc=$?
+set -e
+exit $rc
