@@ -277,7 +277,8 @@ TEST_P(WriterAgainstEmulator, EveryFrameLeavesTheTerminalEqualToTheBuffer) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, WriterAgainstEmulator, ::testing::Values(80, 100));
+INSTANTIATE_TEST_SUITE_P(Widths, WriterAgainstEmulator, ::testing::Values(80, 100),
+                         [](const auto& info) { return "Columns" + std::to_string(info.param); });
 
 TEST(TerminalWriter, FirstFrameClearsInTheCommonestBackground) {
   ScreenWriter w(ColorMode::Color16, true);
