@@ -3,6 +3,7 @@
 #include "common/wincursor.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
+#include "platform/doscodes.h"
 #include "platform/program.h"
 #include "platform/textfile.h"
 #include "platform/video.h"
@@ -13,15 +14,15 @@ struct ErrorMessage {
   const char* text;
 };
 constexpr ErrorMessage kMessages[] = {
-    {2, "*** File not found ***"},
-    {3, "*** Path not found ***"},
-    {4, "*** Too many open files ***"},
-    {5, "*** Access denied ***"},
-    {8, "*** Not enough memory ***"},
-    {101, "*** Disk is full ***"},
-    {150, "*** Disk is write-protected ***"},
-    {152, "*** Drive is not ready ***"},
-    {157, "*** Unknown media type ***"},
+    {DosFileNotFound, "*** File not found ***"},
+    {DosPathNotFound, "*** Path not found ***"},
+    {DosTooManyOpenFiles, "*** Too many open files ***"},
+    {DosAccessDenied, "*** Access denied ***"},
+    {DosNotEnoughMemory, "*** Not enough memory ***"},
+    {RtDiskWriteError, "*** Disk is full ***"},
+    {DosWriteProtected, "*** Disk is write-protected ***"},
+    {DosDriveNotReady, "*** Drive is not ready ***"},
+    {DosUnknownMedia, "*** Unknown media type ***"},
 };
 
 [[noreturn]] void Report(const char* message) {

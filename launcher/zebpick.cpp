@@ -22,7 +22,7 @@ Settings LauncherSettings;
 namespace {
 constexpr char kBatchFileName[] = "L.Bat";
 constexpr char kMainMenuFileName[] = "Menu.ZEB";
-constexpr int kFileNotFound = 2;
+constexpr int kFileNotFound = DosFileNotFound;
 
 // The name in a program name field without the blanks around it.
 std::string FieldName(const std::string& field) {

@@ -6,7 +6,10 @@
 #include <string_view>
 #include <vector>
 
-// DOS error code left by the last directory search (0, 2, 3, 18, ...).
+#include "platform/doscodes.h"
+
+// DOS error code left by the last directory search (DosOk, DosFileNotFound,
+// DosPathNotFound, DosNoMoreFiles, ...).
 // Programs may set it themselves (the launcher clears it).
 extern int DosError;
 
@@ -56,10 +59,10 @@ int GetCurrentDrive();
 // Makes a drive current; false when it is not mapped.
 bool SetCurrentDrive(int drive);
 // Current directory of a drive (0 the current drive, 1 A, 3 C), in DOS form
-// "C:\TOOLS\MENU" or "C:\"; DosError-style code through err (15 invalid drive).
+// "C:\TOOLS\MENU" or "C:\".
 void GetDir(int drive, std::string& dir);
-// The same, with the code: 0, or 15 when the drive is not mapped (dir is then
-// the drive's root, "Q:\").
+// The same, with the code: DosOk, or DosInvalidDrive when the drive is not
+// mapped (dir is then the drive's root, "Q:\").
 void GetDir(int drive, std::string& dir, int& err);
 // Changes directory ("\X", "..", "X", "D:\Y" changes D's directory only).
 // Returns 0, or the DOS code (3 path not found, 15 invalid drive).
@@ -80,6 +83,3 @@ std::string DosNameOf(const std::string& host_dir, const std::string& host_name)
 // again and the current drive and directory are taken from the process's
 // working directory (for tests that point a drive at a directory of theirs).
 void ResetDosState();
-
-// Host errno to DOS error code (2, 3, 4, 5, 8, 101, 150, 152; others 5).
-int DosCodeFromErrno(int err);

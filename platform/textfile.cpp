@@ -22,6 +22,8 @@
 
 #include "platform/crt.h"
 #include "platform/dos.h"
+#include "platform/hostpath.h"
+#include "platform/posixio.h"
 #include "platform/program.h"
 
 bool IOChecks = false;
@@ -84,43 +86,28 @@ bool Blocked() {
 // The host path of a DOS file name; a drive that does not exist is a path
 // that does not exist.
 int HostPathOf(const std::string& name, std::string& host) {
-  if (name.empty()) return 2;
+  if (name.empty()) return DosFileNotFound;
   int code = DosToHost(name, host);
-  if (code == 15) code = 3;
+  if (code == DosInvalidDrive) code = DosPathNotFound;
   return code;
 }
 
 // Whether a file is read-only as the directory search shows it: the owner's
 // write bit clear, or writing not allowed. 0 when writable, else the code.
 int ReadOnlyCode(const std::string& host, const struct stat& st) {
-  if ((st.st_mode & S_IWUSR) == 0) return 5;
-  if (access(host.c_str(), W_OK) != 0) return errno == EROFS ? 150 : 5;
-  return 0;
-}
-
-int WriteCode(int err) {
-  switch (err) {
-    case EROFS: return 150;
-    case ENXIO: return 152;
-    case EACCES:
-    case EPERM: return 5;
-    default: return 101;  // disk full and every other failed write
-  }
-}
-
-int OpenCode(int err) {
-  if (err == ENOTDIR) return 3;
-  return DosCodeFromErrno(err);
+  if ((st.st_mode & S_IWUSR) == 0) return DosAccessDenied;
+  if (access(host.c_str(), W_OK) != 0) return errno == EROFS ? DosWriteProtected : DosAccessDenied;
+  return DosOk;
 }
 
 // Opens an existing regular file; directories and devices are refused.
 int OpenExisting(const std::string& host, int flags, int& fd, struct stat& st) {
   fd = open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return OpenCode(errno);
+  if (fd < 0) return DosCodeFromErrno(errno);
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     fd = -1;
-    return 5;
+    return DosAccessDenied;
   }
   int fl = fcntl(fd, F_GETFL);
   if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
@@ -142,22 +129,13 @@ void Discard(TextFile& f) {
 
 // Writes the whole output buffer; 0 or the code.
 int Flush(TextFile& f) {
-  size_t done = 0;
-  while (done < f.out.size()) {
-    ssize_t n = write(f.fd, f.out.data() + done, f.out.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return WriteCode(errno);
-    }
-    if (n == 0) return 101;
-    done += static_cast<size_t>(n);
-  }
+  if (int err = WriteAll(f.fd, f.out.data(), f.out.size())) return DosWriteCodeFromErrno(err);
   f.out.clear();
-  return 0;
+  return DosOk;
 }
 
 // Makes the next byte available; false at the physical end or on a read
-// error (then err holds 100).
+// error (then err holds RtDiskReadError).
 bool Fill(TextFile& f, int& err) {
   err = 0;
   if (f.pos < f.buf.size()) return true;
@@ -168,7 +146,7 @@ bool Fill(TextFile& f, int& err) {
     ssize_t n = read(f.fd, chunk, sizeof chunk);
     if (n < 0) {
       if (errno == EINTR) continue;
-      err = 100;
+      err = RtDiskReadError;
       return false;
     }
     if (n == 0) return false;
@@ -198,13 +176,13 @@ int Peek(TextFile& f) {
 // Checks that a file is open for reading; false after reporting.
 bool ReadyForInput(TextFile& f) {
   if (f.mode == 1) return true;
-  Fail(f.mode == 2 ? 104 : 103);
+  Fail(f.mode == 2 ? RtNotOpenForInput : RtFileNotOpen);
   return false;
 }
 
 bool ReadyForOutput(TextFile& f) {
   if (f.mode == 2) return true;
-  Fail(f.mode == 1 ? 105 : 103);
+  Fail(f.mode == 1 ? RtNotOpenForOutput : RtFileNotOpen);
   return false;
 }
 
@@ -222,13 +200,6 @@ std::string RealTarget(const std::string& host) {
   std::string r(real);
   std::free(real);
   return r;
-}
-
-std::string DirOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
 }
 
 }  // namespace
@@ -268,7 +239,7 @@ void Assign(TextFile& f, std::string_view name) {
 static bool BeginOpen(TextFile& f, std::string& host) {
   if (Blocked()) return false;
   if (!f.assigned) {
-    Fail(102);
+    Fail(RtFileNotAssigned);
     return false;
   }
   if (!CloseOpen(f)) return false;
@@ -300,14 +271,14 @@ void Rewrite(TextFile& f) {
   bool exists = stat(target.c_str(), &st) == 0;
   mode_t perms = 0666 & ~CurrentUmask();
   if (exists) {
-    if (!S_ISREG(st.st_mode)) return Fail(5);
+    if (!S_ISREG(st.st_mode)) return Fail(DosAccessDenied);
     code = ReadOnlyCode(target, st);
     if (code) return Fail(code);
     perms = st.st_mode & 07777;
   }
-  std::string tmpl = DirOf(target) + "/.zeb-XXXXXX";
+  std::string tmpl = HostDirName(target) + "/.zeb-XXXXXX";
   int fd = mkostemp(tmpl.data(), O_CLOEXEC);
-  if (fd < 0) return Fail(errno == ENOENT ? 3 : OpenCode(errno));
+  if (fd < 0) return Fail(errno == ENOENT ? DosPathNotFound : DosCodeFromErrno(errno));
   TrackTemp(tmpl);
   fchmod(fd, perms);
   if (exists && (st.st_uid != geteuid() || st.st_gid != getegid())) {
@@ -343,7 +314,7 @@ void Append(TextFile& f) {
       if (ftruncate(fd, from + i) != 0) {
         int err = errno;
         close(fd);
-        return Fail(WriteCode(err));
+        return Fail(DosWriteCodeFromErrno(err));
       }
       break;
     }
@@ -359,7 +330,7 @@ void Read(TextFile& f, std::string& s, int max) {
   s.clear();
   while (static_cast<int>(s.size()) < max) {
     int c = Peek(f);
-    if (c == -2) return Fail(100);
+    if (c == -2) return Fail(RtDiskReadError);
     if (c < 0 || c == '\r' || c == '\n') break;
     s += static_cast<char>(c);
     f.pos++;
@@ -371,13 +342,13 @@ void ReadLn(TextFile& f) {
   if (!ReadyForInput(f)) return;
   for (;;) {
     int c = Peek(f);
-    if (c == -2) return Fail(100);
+    if (c == -2) return Fail(RtDiskReadError);
     if (c < 0) return;
     f.pos++;
     if (c == '\n') return;
     if (c == '\r') {
       int d = Peek(f);
-      if (d == -2) return Fail(100);
+      if (d == -2) return Fail(RtDiskReadError);
       if (d == '\n') f.pos++;
       return;
     }
@@ -421,7 +392,7 @@ bool Eof(TextFile& f) {
   if (!ReadyForInput(f)) return true;
   int c = Peek(f);
   if (c == -2) {
-    Fail(100);
+    Fail(RtDiskReadError);
     return true;
   }
   return c == -1;
@@ -429,17 +400,17 @@ bool Eof(TextFile& f) {
 
 void Close(TextFile& f) {
   if (Blocked()) return;
-  if (f.mode == 0) return Fail(103);
+  if (f.mode == 0) return Fail(RtFileNotOpen);
   if (f.mode == 1) {
     Discard(f);
     return;
   }
   int code = f.write_error;
   if (!code) code = Flush(f);
-  if (!code && fsync(f.fd) != 0 && errno != EINVAL && errno != EROFS) code = WriteCode(errno);
+  if (!code && fsync(f.fd) != 0 && errno != EINVAL && errno != EROFS) code = DosWriteCodeFromErrno(errno);
   int fd = f.fd;
   f.fd = -1;
-  if (close(fd) != 0 && !code && errno != EINTR) code = WriteCode(errno);
+  if (close(fd) != 0 && !code && errno != EINTR) code = DosWriteCodeFromErrno(errno);
   if (!code && !f.temp_path.empty()) {
     if (rename(f.temp_path.c_str(), f.host_path.c_str()) != 0) {
       code = DosCodeFromErrno(errno);
@@ -461,7 +432,7 @@ void Assign(UntypedFile& f, std::string_view name) {
 
 void Reset(UntypedFile& f) {
   if (Blocked()) return;
-  if (!f.assigned) return Fail(102);
+  if (!f.assigned) return Fail(RtFileNotAssigned);
   if (f.fd >= 0) close(f.fd);
   f.fd = -1;
   std::string host;
@@ -481,7 +452,7 @@ void Reset(UntypedFile& f) {
 
 void Close(UntypedFile& f) {
   if (Blocked()) return;
-  if (f.fd < 0) return Fail(103);
+  if (f.fd < 0) return Fail(RtFileNotOpen);
   int fd = f.fd;
   f.fd = -1;
   if (close(fd) != 0 && errno != EINTR) Fail(DosCodeFromErrno(errno));

@@ -589,7 +589,7 @@ struct Interpreter {
       return;
     }
     int code = ChangeDir(arg);
-    if (code == 15)
+    if (code == DosInvalidDrive)
       Say("Invalid drive specification");
     else if (code != 0)
       Say("Invalid directory");

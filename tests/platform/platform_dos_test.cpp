@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/hostpath.h"
 
 namespace fs = std::filesystem;
 
@@ -122,7 +123,7 @@ TEST_F(DosTree, HostNamesGetDosNames) {
     SearchRec s;
     std::vector<std::string> got;
     for (FindFirst("D:\\*.*", faAnyFile, s); DosError == 0; FindNext(s)) got.push_back(s.Name);
-    EXPECT_EQ(DosError, 18);
+    EXPECT_EQ(DosError, DosNoMoreFiles);
     EXPECT_EQ(got, expected);
   }
 }
@@ -163,13 +164,13 @@ TEST_F(DosTree, UpperCaseDosPathsFindLowerCaseHostNames) {
       {"D:\\MENUS\\.\\GAMES", 0, d_root + "/menus/games"},
       {"D:\\MENUS\\new.zeb", 0, d_root + "/menus/NEW.ZEB"},
       {"D:\\MENUS\\longnewname.text", 0, d_root + "/menus/LONGNEWN.TEX"},
-      {"D:\\MENUS\\NOPE\\X.ZEB", 3, ""},
-      {"D:\\AFILE.TXT\\X.ZEB", 3, ""},
-      {"D:\\MENUS\\A*.ZEB", 3, ""},
-      {"Q:\\X.ZEB", 15, ""},
-      {"X:\\X.ZEB", 15, ""},
-      {"G:\\X.ZEB", 152, ""},
-      {"", 2, ""},
+      {"D:\\MENUS\\NOPE\\X.ZEB", DosPathNotFound, ""},
+      {"D:\\AFILE.TXT\\X.ZEB", DosPathNotFound, ""},
+      {"D:\\MENUS\\A*.ZEB", DosPathNotFound, ""},
+      {"Q:\\X.ZEB", DosInvalidDrive, ""},
+      {"X:\\X.ZEB", DosInvalidDrive, ""},
+      {"G:\\X.ZEB", DosDriveNotReady, ""},
+      {"", DosFileNotFound, ""},
   };
   for (const Case& c : cases) {
     std::string host = "unchanged";
@@ -207,9 +208,9 @@ TEST_F(DosTree, ChangeDirFollowsPathsAndPerDriveDirectories) {
       {"\\", 0, "D:\\", d_root},
       {"..", 0, "D:\\", d_root},
       {"D:\\menus\\games", 0, "D:\\MENUS\\GAMES", d_root + "/menus/games"},
-      {"\\NOPE", 3, "D:\\MENUS\\GAMES", d_root + "/menus/games"},
-      {"", 3, "D:\\MENUS\\GAMES", d_root + "/menus/games"},
-      {"Q:\\", 15, "D:\\MENUS\\GAMES", d_root + "/menus/games"},
+      {"\\NOPE", DosPathNotFound, "D:\\MENUS\\GAMES", d_root + "/menus/games"},
+      {"", DosPathNotFound, "D:\\MENUS\\GAMES", d_root + "/menus/games"},
+      {"Q:\\", DosInvalidDrive, "D:\\MENUS\\GAMES", d_root + "/menus/games"},
       // Another drive's directory changes; the current one stays.
       {"E:\\SUB", 0, "D:\\MENUS\\GAMES", d_root + "/menus/games"},
   };
@@ -253,8 +254,8 @@ TEST_F(DosTree, ShellCharactersInPathsAreOnlyNames) {
   EXPECT_EQ(ChangeDir(odd), 0);
   EXPECT_EQ(Cwd(), d_root + "/" + odd);
   EXPECT_EQ(ChangeDir("\\"), 0);
-  EXPECT_EQ(ChangeDir("x;touch pwned4"), 3);
-  EXPECT_EQ(ChangeDir("$(touch pwned5)"), 3);
+  EXPECT_EQ(ChangeDir("x;touch pwned4"), DosPathNotFound);
+  EXPECT_EQ(ChangeDir("$(touch pwned5)"), DosPathNotFound);
   EXPECT_EQ(ChangeDir("\"; touch pwned6; \""), 3);
   // Nothing ran: the tree holds the one directory, and it is empty.
   std::vector<std::string> entries;
@@ -349,24 +350,24 @@ TEST_F(DosTree, DirectorySearchWithAttributesAndCodes) {
     int last_code;
   };
   const Case cases[] = {
-      {"D:\\*.*", faAnyFile, 0, "A.TXT B.ZEB LOCKED.TXT LONGNA~1.ZEB SUB", 18},
-      {"D:\\*.*", 0, 0, "A.TXT B.ZEB LOCKED.TXT LONGNA~1.ZEB", 18},
-      {"D:\\*.*", faReadOnly | faArchive, 0, "A.TXT B.ZEB LOCKED.TXT LONGNA~1.ZEB", 18},
-      {"D:\\*.ZEB", 0, 0, "B.ZEB LONGNA~1.ZEB", 18},
-      {"*.ZEB", 0, 0, "B.ZEB LONGNA~1.ZEB", 18},
-      {"D:*.ZEB", 0, 0, "B.ZEB LONGNA~1.ZEB", 18},
-      {"D:\\*", faDirectory, 0, "SUB", 18},
-      {"D:\\SUB\\*.*", faDirectory, 0, ". .. DEEPER MENU.ZEB", 18},
-      {"D:\\sub\\*.*", 0, 0, "MENU.ZEB", 18},
-      {"D:\\SUB\\*.ZEB", faAnyFile, 0, "MENU.ZEB", 18},
-      {"D:\\SUB\\DEEPER\\*.*", faAnyFile, 0, ". ..", 18},
-      {"D:\\B.ZEB", 0, 0, "B.ZEB", 18},
-      {"D:\\*.XYZ", faAnyFile, 18, "", 18},
-      {"D:\\NOPE.TXT", faAnyFile, 2, "", 2},
-      {"D:\\NODIR\\*.*", faAnyFile, 3, "", 3},
-      {"D:\\B.ZEB\\*.*", faAnyFile, 3, "", 3},
-      {"Q:\\*.*", faAnyFile, 3, "", 3},
-      {"G:\\*.*", faAnyFile, 152, "", 152},
+      {"D:\\*.*", faAnyFile, 0, "A.TXT B.ZEB LOCKED.TXT LONGNA~1.ZEB SUB", DosNoMoreFiles},
+      {"D:\\*.*", 0, 0, "A.TXT B.ZEB LOCKED.TXT LONGNA~1.ZEB", DosNoMoreFiles},
+      {"D:\\*.*", faReadOnly | faArchive, 0, "A.TXT B.ZEB LOCKED.TXT LONGNA~1.ZEB", DosNoMoreFiles},
+      {"D:\\*.ZEB", 0, 0, "B.ZEB LONGNA~1.ZEB", DosNoMoreFiles},
+      {"*.ZEB", 0, 0, "B.ZEB LONGNA~1.ZEB", DosNoMoreFiles},
+      {"D:*.ZEB", 0, 0, "B.ZEB LONGNA~1.ZEB", DosNoMoreFiles},
+      {"D:\\*", faDirectory, 0, "SUB", DosNoMoreFiles},
+      {"D:\\SUB\\*.*", faDirectory, 0, ". .. DEEPER MENU.ZEB", DosNoMoreFiles},
+      {"D:\\sub\\*.*", 0, 0, "MENU.ZEB", DosNoMoreFiles},
+      {"D:\\SUB\\*.ZEB", faAnyFile, 0, "MENU.ZEB", DosNoMoreFiles},
+      {"D:\\SUB\\DEEPER\\*.*", faAnyFile, 0, ". ..", DosNoMoreFiles},
+      {"D:\\B.ZEB", 0, 0, "B.ZEB", DosNoMoreFiles},
+      {"D:\\*.XYZ", faAnyFile, DosNoMoreFiles, "", DosNoMoreFiles},
+      {"D:\\NOPE.TXT", faAnyFile, DosFileNotFound, "", DosFileNotFound},
+      {"D:\\NODIR\\*.*", faAnyFile, DosPathNotFound, "", DosPathNotFound},
+      {"D:\\B.ZEB\\*.*", faAnyFile, DosPathNotFound, "", DosPathNotFound},
+      {"Q:\\*.*", faAnyFile, DosPathNotFound, "", DosPathNotFound},
+      {"G:\\*.*", faAnyFile, DosDriveNotReady, "", DosDriveNotReady},
   };
   for (const Case& c : cases) {
     std::vector<Found> got = Search(c.path, c.attr, code);
@@ -405,9 +406,9 @@ TEST_F(DosTree, DirectorySearchWithAttributesAndCodes) {
   // FindNext after the end keeps answering 18.
   FindFirst("D:\\B.ZEB", 0, s);
   FindNext(s);
-  EXPECT_EQ(DosError, 18);
+  EXPECT_EQ(DosError, DosNoMoreFiles);
   FindNext(s);
-  EXPECT_EQ(DosError, 18);
+  EXPECT_EQ(DosError, DosNoMoreFiles);
   EXPECT_EQ(s.Name, "B.ZEB");  // the last entry found stays
 }
 
@@ -502,6 +503,76 @@ TEST(DosCodes, FromErrno) {
       {ENXIO, 152},   {EIO, 5},     {EBUSY, 5},
   };
   for (const Case& c : cases) EXPECT_EQ(DosCodeFromErrno(c.err), c.code) << c.err;
+}
+
+TEST(DosCodes, WriteErrorsFromErrno) {
+  struct Case {
+    int err;
+    int code;
+  };
+  // A write that fails for a reason of its own is a disk write error.
+  const Case cases[] = {{ENOSPC, 101}, {EDQUOT, 101}, {EIO, 101},  {EFBIG, 101},
+                        {EROFS, 150},  {ENXIO, 152},  {EACCES, 5}, {EPERM, 5}};
+  for (const Case& c : cases) EXPECT_EQ(DosWriteCodeFromErrno(c.err), c.code) << c.err;
+}
+
+// ---- host paths ----------------------------------------------------------------
+
+TEST(HostPath, SplitJoinAndDirName) {
+  struct SplitCase {
+    const char* path;
+    const char* seps;
+    std::vector<std::string> pieces;
+  };
+  const SplitCase splits[] = {
+      {"/usr//bin/", "/", {"usr", "bin"}},
+      {"C:\\X\\Y", "\\/", {"C:", "X", "Y"}},
+      {"C:\\X/Y\\", "\\/", {"C:", "X", "Y"}},
+      {"/", "/", {}},
+      {"", "/", {}},
+      {"a:b::c", ":", {"a", "b", "c"}},
+  };
+  for (const SplitCase& c : splits) {
+    std::vector<std::string> got;
+    for (std::string_view p : SplitPath(c.path, c.seps)) got.emplace_back(p);
+    EXPECT_EQ(got, c.pieces) << c.path;
+  }
+  EXPECT_EQ(JoinHostPath("/", "x"), "/x");
+  EXPECT_EQ(JoinHostPath("/a", "x"), "/a/x");
+  EXPECT_EQ(JoinHostPath("/a/", "x"), "/a/x");
+  EXPECT_EQ(HostDirName("/a/b"), "/a");
+  EXPECT_EQ(HostDirName("/a"), "/");
+  EXPECT_EQ(HostDirName("b"), ".");
+}
+
+TEST_F(DosTree, HostListingIsSortedAndLeavesDotNamesOutUnlessAsked) {
+  Touch(d_root + "/b");
+  Touch(d_root + "/A");
+  Touch(d_root + "/.dot");
+  fs::create_directories(d_root + "/c");
+  std::vector<std::string> names = {"stale"};
+  EXPECT_EQ(ListHostDirectory(d_root, names), 0);
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "b", "c"}));
+  EXPECT_EQ(ListHostDirectory(d_root, names, true), 0);
+  EXPECT_EQ(names, (std::vector<std::string>{".dot", "A", "b", "c"}));
+  EXPECT_EQ(ListHostDirectory(d_root + "/nope", names), ENOENT);
+  EXPECT_TRUE(names.empty());
+  EXPECT_EQ(ListHostDirectory(d_root + "/b", names), ENOTDIR);
+}
+
+TEST(DosCodes, NamesHoldTheDosNumbers) {
+  struct Case {
+    int name;
+    int number;
+  };
+  const Case cases[] = {
+      {DosOk, 0},                 {DosFileNotFound, 2},     {DosPathNotFound, 3},    {DosTooManyOpenFiles, 4},
+      {DosAccessDenied, 5},       {DosNotEnoughMemory, 8},  {DosInvalidDrive, 15},   {DosNoMoreFiles, 18},
+      {RtDiskReadError, 100},     {RtDiskWriteError, 101},  {RtFileNotAssigned, 102}, {RtFileNotOpen, 103},
+      {RtNotOpenForInput, 104},   {RtNotOpenForOutput, 105}, {DosWriteProtected, 150}, {DosDriveNotReady, 152},
+      {DosUnknownMedia, 157},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.name, c.number);
 }
 
 TEST(DosMemory, PlausibleFreeMemory) {

@@ -189,7 +189,7 @@ TEST_F(TextFiles, WritesCrLfAndAppends) {
   // Appending needs the file to be there.
   Assign(f, "NONE.TXT");
   Append(f);
-  EXPECT_EQ(IOResult(), 2);
+  EXPECT_EQ(IOResult(), DosFileNotFound);
 }
 
 TEST_F(TextFiles, ReplacingKeepsTheOldFileUntilClose) {
@@ -207,7 +207,7 @@ TEST_F(TextFiles, ReplacingKeepsTheOldFileUntilClose) {
   EXPECT_EQ(DosError, 0);
   EXPECT_EQ(s.Name, "MENU.ZEB");
   FindNext(s);
-  EXPECT_EQ(DosError, 18);
+  EXPECT_EQ(DosError, DosNoMoreFiles);
   Close(f);
   ASSERT_EQ(IOResult(), 0);
   EXPECT_EQ(Get(root + "/menu.zeb"), "NEW\r\n");
@@ -242,17 +242,17 @@ TEST_F(TextFiles, ReadOnlyTargetIsRefusedAndLeftAlone) {
   TextFile f;
   Assign(f, "LOCKED.TXT");
   Rewrite(f);
-  EXPECT_EQ(IOResult(), 5);
+  EXPECT_EQ(IOResult(), DosAccessDenied);
   WriteLn(f, "LOST");
-  EXPECT_EQ(IOResult(), 103);  // nothing was opened
+  EXPECT_EQ(IOResult(), RtFileNotOpen);  // nothing was opened
   Close(f);
-  EXPECT_EQ(IOResult(), 103);
+  EXPECT_EQ(IOResult(), RtFileNotOpen);
   Append(f);
-  EXPECT_EQ(IOResult(), 5);
+  EXPECT_EQ(IOResult(), DosAccessDenied);
   UntypedFile u;
   Assign(u, "LOCKED.TXT");
   Reset(u);
-  EXPECT_EQ(IOResult(), 5);  // the existence test opens for reading and writing
+  EXPECT_EQ(IOResult(), DosAccessDenied);  // the existence test opens for reading and writing
   EXPECT_EQ(Get(root + "/locked.txt"), "KEEP\r\n");
   EXPECT_EQ(Listing(root), std::vector<std::string>{"locked.txt"});
   struct stat st;
@@ -310,12 +310,12 @@ TEST_F(FullDisk, FailedReplaceKeepsTheOldFileWhole) {
       EXPECT_EQ(first_error, 101) << "the disk ran full during the writes";
       EXPECT_LT(writes, 200);
     } else {
-      EXPECT_EQ(IOResult(), 101) << "pending from the first failed write";
+      EXPECT_EQ(IOResult(), RtDiskWriteError) << "pending from the first failed write";
     }
     // After the code is read, Close still reports the failed file and keeps
     // the old one.
     Close(f);
-    EXPECT_EQ(IOResult(), 101);
+    EXPECT_EQ(IOResult(), RtDiskWriteError);
     EXPECT_EQ(Get(mnt + "/data.txt"), old);
     EXPECT_EQ(Listing(mnt), std::vector<std::string>{"data.txt"});
   }
@@ -342,7 +342,7 @@ TEST_F(FullDisk, NewFileOnAFullDiskFailsAtTheLatestAtClose) {
     int at_close = IOResult();
     if (code == 0) code = at_close;
   }
-  EXPECT_EQ(code, 101);
+  EXPECT_EQ(code, RtDiskWriteError);
   EXPECT_EQ(Listing(mnt), std::vector<std::string>{"filler"});
 }
 
@@ -363,7 +363,7 @@ TEST_F(TextFiles, PendingCodeStopsLaterOperationsUntilRead) {
   EXPECT_EQ(in.mode, 0);
   EXPECT_EQ(Listing(root), std::vector<std::string>{"here.txt"});
   // One read takes the code and clears it.
-  EXPECT_EQ(IOResult(), 2);
+  EXPECT_EQ(IOResult(), DosFileNotFound);
   EXPECT_EQ(IOResult(), 0);
   // Now the same operations work.
   Reset(in);
@@ -379,7 +379,7 @@ TEST_F(TextFiles, PendingCodeStopsLaterOperationsUntilRead) {
   s = "before";
   ReadLn(in, s);
   EXPECT_EQ(s, "before");
-  EXPECT_EQ(IOResult(), 2);
+  EXPECT_EQ(IOResult(), DosFileNotFound);
   ReadLn(in, s);
   EXPECT_EQ(s, "LINE");
   Close(in);
@@ -397,24 +397,24 @@ TEST_F(TextFiles, RunTimeCodesOfMisuse) {
     int code;
   };
   const Case cases[] = {
-      {"reset unassigned", [&] { Reset(never); }, 102},
-      {"rewrite unassigned", [&] { Rewrite(never); }, 102},
-      {"append unassigned", [&] { Append(never); }, 102},
-      {"read unassigned", [&] { Read(never, s); }, 103},
-      {"close unassigned", [&] { Close(never); }, 103},
-      {"read closed", [&] { Assign(f, "HERE.TXT"); Read(f, s); }, 103},
-      {"eof closed", [&] { Assign(f, "HERE.TXT"); Eof(f); }, 103},
-      {"write closed", [&] { Assign(f, "HERE.TXT"); WriteLn(f, "x"); }, 103},
-      {"close closed", [&] { Assign(f, "HERE.TXT"); Close(f); }, 103},
-      {"write input", [&] { Assign(f, "HERE.TXT"); Reset(f); WriteLn(f, "x"); }, 105},
-      {"read output", [&] { Assign(f, "NEW.TXT"); Rewrite(f); ReadLn(f, s); }, 104},
-      {"eof output", [&] { Assign(f, "NEW.TXT"); Rewrite(f); Eof(f); }, 104},
-      {"reset missing", [&] { Assign(f, "NOPE.TXT"); Reset(f); }, 2},
-      {"reset missing dir", [&] { Assign(f, "NODIR\\X.TXT"); Reset(f); }, 3},
-      {"reset other drive", [&] { Assign(f, "Q:\\X.TXT"); Reset(f); }, 3},
-      {"reset directory", [&] { Assign(f, "ADIR"); Reset(f); }, 5},
-      {"rewrite directory", [&] { Assign(f, "ADIR"); Rewrite(f); }, 5},
-      {"rewrite into missing dir", [&] { Assign(f, "NODIR\\X.TXT"); Rewrite(f); }, 3},
+      {"reset unassigned", [&] { Reset(never); }, RtFileNotAssigned},
+      {"rewrite unassigned", [&] { Rewrite(never); }, RtFileNotAssigned},
+      {"append unassigned", [&] { Append(never); }, RtFileNotAssigned},
+      {"read unassigned", [&] { Read(never, s); }, RtFileNotOpen},
+      {"close unassigned", [&] { Close(never); }, RtFileNotOpen},
+      {"read closed", [&] { Assign(f, "HERE.TXT"); Read(f, s); }, RtFileNotOpen},
+      {"eof closed", [&] { Assign(f, "HERE.TXT"); Eof(f); }, RtFileNotOpen},
+      {"write closed", [&] { Assign(f, "HERE.TXT"); WriteLn(f, "x"); }, RtFileNotOpen},
+      {"close closed", [&] { Assign(f, "HERE.TXT"); Close(f); }, RtFileNotOpen},
+      {"write input", [&] { Assign(f, "HERE.TXT"); Reset(f); WriteLn(f, "x"); }, RtNotOpenForOutput},
+      {"read output", [&] { Assign(f, "NEW.TXT"); Rewrite(f); ReadLn(f, s); }, RtNotOpenForInput},
+      {"eof output", [&] { Assign(f, "NEW.TXT"); Rewrite(f); Eof(f); }, RtNotOpenForInput},
+      {"reset missing", [&] { Assign(f, "NOPE.TXT"); Reset(f); }, DosFileNotFound},
+      {"reset missing dir", [&] { Assign(f, "NODIR\\X.TXT"); Reset(f); }, DosPathNotFound},
+      {"reset other drive", [&] { Assign(f, "Q:\\X.TXT"); Reset(f); }, DosPathNotFound},
+      {"reset directory", [&] { Assign(f, "ADIR"); Reset(f); }, DosAccessDenied},
+      {"rewrite directory", [&] { Assign(f, "ADIR"); Rewrite(f); }, DosAccessDenied},
+      {"rewrite into missing dir", [&] { Assign(f, "NODIR\\X.TXT"); Rewrite(f); }, DosPathNotFound},
   };
   for (const Case& c : cases) {
     c.op();
@@ -432,7 +432,7 @@ TEST_F(TextFiles, UntypedExistenceTest) {
     int code;
   };
   const Case cases[] = {{"THERE.ZEB", 0}, {"there.zeb", 0}, {"D:\\THERE.ZEB", 0},
-                        {"GONE.ZEB", 2},  {"ADIR", 5},      {"NODIR\\THERE.ZEB", 3}};
+                        {"GONE.ZEB", DosFileNotFound},  {"ADIR", DosAccessDenied},      {"NODIR\\THERE.ZEB", DosPathNotFound}};
   for (const Case& c : cases) {
     UntypedFile u;
     Assign(u, c.name);
@@ -443,7 +443,7 @@ TEST_F(TextFiles, UntypedExistenceTest) {
       Close(u);
       EXPECT_EQ(IOResult(), 0) << c.name;
       Close(u);
-      EXPECT_EQ(IOResult(), 103) << c.name;
+      EXPECT_EQ(IOResult(), RtFileNotOpen) << c.name;
     }
   }
   EXPECT_EQ(Get(root + "/there.zeb"), "x");
@@ -466,9 +466,9 @@ TEST_F(TextFiles, ChecksOnStopTheProgramWithTheRunTimeError) {
   TextFile f;
   std::string s;
   const Case cases[] = {
-      {[&] { Assign(f, "NOPE.TXT"); Reset(f); }, 2},
-      {[&] { Assign(f, "HERE.TXT"); Close(f); }, 103},
-      {[&] { Assign(f, "HERE.TXT"); Reset(f); WriteLn(f, "x"); }, 105},
+      {[&] { Assign(f, "NOPE.TXT"); Reset(f); }, DosFileNotFound},
+      {[&] { Assign(f, "HERE.TXT"); Close(f); }, RtFileNotOpen},
+      {[&] { Assign(f, "HERE.TXT"); Reset(f); WriteLn(f, "x"); }, RtNotOpenForOutput},
   };
   for (const Case& c : cases) {
     ClrScr();

@@ -1,0 +1,44 @@
+// DOS names of host files: 8.3 names, aliases, and the DOS names of a whole
+// host directory. For the DOS view's own files (platform/dos*.cpp).
+#pragma once
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// Characters a DOS name may hold besides the dot between base and extension.
+bool ValidDosChar(char ch);
+// Whether an upper-cased name is a valid 8.3 name as it stands.
+bool IsValid83(std::string_view up);
+// A DOS path component as the name it stands for: upper case, and "NAME." is
+// "NAME".
+std::string NormalizeComponent(std::string_view comp);
+// The DOS spelling of a name about to be created: upper case, the base cut
+// to 8 characters and the extension to 3. Empty when it cannot be a DOS name.
+std::string NewDosName(std::string_view comp);
+// The DOS name a host name has when nothing clashes with it.
+std::string LoneDosName(const std::string& host_name);
+
+struct DosDirEntry {
+  std::string host;
+  std::string dos;
+};
+
+// The DOS names of one host directory, in host name order.
+struct DosDirMap {
+  std::vector<DosDirEntry> entries;
+  std::unordered_map<std::string, size_t> by_dos;    // DOS name -> entry
+  std::unordered_map<std::string, size_t> by_host;   // host name -> entry
+  std::unordered_map<std::string, size_t> by_upper;  // upper-cased host name -> first entry
+};
+
+// Reads a host directory and gives every visible entry its DOS name: valid
+// 8.3 names first (the first in host name order wins a name that several
+// host names upper-case to), then aliases numbered in host name order.
+// Returns 0 or the errno of reading the directory.
+int MapDirectory(const std::string& host_dir, DosDirMap& out);
+
+// Looks a DOS path component up in a mapped directory: its DOS name (an 8.3
+// name or an alias), then the host name as written, then the host name
+// without regard to case. The host name, or empty.
+std::string LookupInMap(const DosDirMap& map, std::string_view comp);
