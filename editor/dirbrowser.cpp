@@ -1,0 +1,343 @@
+// The directory browser. It works on the real current directory: entering a
+// listed directory makes it current, and a picked name is relative to it.
+// The search cannot run backwards, so a page before the one shown is had by
+// reading the listing again from its start; going forward simply continues
+// the search. Only one page of entries is held, in the slots of one call.
+#include "editor/dirbrowser.h"
+
+#include "common/screen.h"
+#include "platform/dos.h"
+#include "platform/textfile.h"
+
+BrowserPage Page;
+
+namespace {
+
+constexpr char kEscText[] = "\x1b";
+constexpr char kRightTriangle = '\x10';
+constexpr char kLeftTriangle = '\x11';
+constexpr char kEnterPicture[] = "\x11\xD9";
+constexpr char kDoubleLine = '\xCD';
+constexpr int kCellWidth = 13;  // one name cell of the grid
+constexpr int kTopSideCover = 20;  // CDh over the reading message
+constexpr uint16_t kMonochromeSegment = 0xB000;
+
+// The state of one call: its normalised options, its mask and directory
+// text, and the search that the pages continue.
+BrowserOptions Opt;
+std::string Mask;
+std::string* Dir = nullptr;
+SearchRec Search;
+
+bool IsDirectory(const DirEntry& e) { return (e.EntryAttr & faDirectory) != 0; }
+
+int GridWidth() { return kCellWidth * Opt.NameColumns; }
+
+std::string PadTo(std::string s, size_t width) {
+  if (s.size() < width) s.append(width - s.size(), ' ');
+  return s;
+}
+
+void DrawBrowserFrame() {
+  DrawFilledFrame(Opt.ListLeft, Opt.ListTop, BrowserRight(Opt), BrowserBottom(Opt), Opt.ListFrameColor,
+                  Opt.ListBackColor, Opt.ListFrameStyle);
+}
+
+void DrawEntry(int k) {
+  const DirEntry& e = Page.Slots[static_cast<size_t>(k - 1)];
+  int column = 0, row = 0;
+  EntryPlace(Opt, k, column, row);
+  int fore = IsDirectory(e) ? Opt.DirNameColor : Opt.FileNameColor;
+  PutText(column, row, MakeAttribute(fore, Opt.ListBackColor), " " + PadTo(e.EntryName, kCellWidth));
+}
+
+void DrawHighlight(int k) {
+  const DirEntry& first = Page.Slots[0];
+  if (Page.EntriesOnPage == 0) {
+    int fore = IsDirectory(first) ? Opt.DirNameColor : Opt.BarTextColor;
+    PutText(Opt.ListLeft + 1, Opt.ListTop + 1, MakeAttribute(fore, Opt.ListBackColor),
+            CentreInWidth("No File(s)", GridWidth()));
+    return;
+  }
+  const DirEntry& e = Page.Slots[static_cast<size_t>(k - 1)];
+  int column = 0, row = 0;
+  EntryPlace(Opt, k, column, row);
+  int fore = IsDirectory(e) ? Opt.DirNameColor : Opt.BarTextColor;
+  std::string bar = PadTo(std::string(1, kRightTriangle) + e.EntryName, kCellWidth) + kLeftTriangle;
+  PutText(column, row, MakeAttribute(fore, Opt.BarBackColor), bar);
+  if (Opt.ShowInfoLine == 0) return;
+  int infoFore = VideoSegment == kMonochromeSegment ? Opt.BarBackColor : fore;
+  PutText(Opt.ListLeft + 1, Opt.ListTop + 1, MakeAttribute(infoFore, Opt.ListBackColor),
+          CentreInWidth(BrowserInfoText(e, *Dir), GridWidth()));
+}
+
+void ClearSlots() {
+  for (DirEntry& e : Page.Slots) e = DirEntry{};
+}
+
+void FillBrowserPage() {
+  Page.EntriesOnPage = 0;
+  if (Page.PageNumber == 1) FindFirst(*Dir + Mask, Opt.SearchAttributes, Search);
+  const int capacity = Opt.NameColumns * Opt.NameRows;
+  while (Page.EntriesOnPage < capacity && DosError == 0) {
+    DirEntry& slot = Page.Slots[Page.EntriesOnPage];
+    slot.EntryName = Search.Name.substr(0, 12);
+    slot.EntrySize = Search.Size;
+    slot.EntryTime = Search.Time;
+    slot.EntryAttr = Search.Attr;
+    FindNext(Search);
+    // "." is dropped: its slot is taken again by the next entry.
+    if (slot.EntryName != ".") ++Page.EntriesOnPage;
+  }
+  Page.MorePages = DosError == 0;
+}
+
+void ShowPage() {
+  for (int k = 1; k <= Page.EntriesOnPage; ++k) DrawEntry(k);
+  bool subdirectory = Dir->size() > 3;
+  Page.HighlightIndex = (Page.EntriesOnPage > 1 && subdirectory && Opt.SkipParentEntry) ? 2 : 1;
+  DrawHighlight(Page.HighlightIndex);
+}
+
+void ReadBrowserPage(int n) {
+  DrawBrowserFrame();
+  PutText(Opt.ListLeft + 1, Opt.ListTop, MakeAttribute(Opt.DirNameColor, Opt.ListBackColor),
+          "Reading Directory...");
+  ClearSlots();
+  if (n < Page.PageNumber) {
+    Page.PageNumber = 1;
+    for (int p = 1; p <= n - 1; ++p) {
+      FillBrowserPage();
+      ++Page.PageNumber;
+    }
+  }
+  Page.PageNumber = static_cast<int16_t>(n);
+  FillBrowserPage();
+  const uint8_t frameAttr = MakeAttribute(Opt.ListFrameColor, Opt.ListBackColor);
+  PutText(Opt.ListLeft + 1, Opt.ListTop, frameAttr, std::string(kTopSideCover, kDoubleLine));
+  PutText(Opt.ListLeft + 1, Opt.ListTop, frameAttr, BrowserTitle(*Dir, Mask, Opt.NameColumns));
+  ShowPage();
+  std::string help = BrowserHelpLine(Page.EntriesOnPage, Page.PageNumber, Page.MorePages);
+  if (static_cast<int>(help.size()) < GridWidth() + 2) PutText(Opt.ListLeft + 1, BrowserBottom(Opt), frameAttr, help);
+}
+
+// Makes the directory text current: a drive root by itself, anything else
+// without its trailing backslash; a drive letter makes that drive current.
+bool EnterDirectory(std::string& directory) {
+  if (directory.empty() || directory.back() != '\\') directory += '\\';
+  bool root = directory.size() == 3 && directory[1] == ':';
+  std::string path = root ? directory : directory.substr(0, directory.size() - 1);
+  if (ChangeDir(path) != 0) return false;
+  if (path.size() >= 2 && path[1] == ':') {
+    char letter = path[0];
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    if (!SetCurrentDrive(letter - 'A')) return false;
+  }
+  return true;
+}
+
+// Enter or the left button on the bar. Returns true when the browser ends.
+bool AcceptHighlighted(std::string& result) {
+  const DirEntry& e = Page.Slots[static_cast<size_t>(Page.HighlightIndex - 1)];
+  if (!IsDirectory(e)) {
+    result = e.EntryName;
+    return true;
+  }
+  // A directory that cannot be entered (it went away since it was listed,
+  // or it may not be entered) leaves the list as it is.
+  if (ChangeDir(e.EntryName) != 0) return false;
+  std::string current;
+  GetDir(0, current);
+  if (current.empty() || current.back() != '\\') current += '\\';
+  *Dir = current;
+  Mask = "*.*";
+  DrawBrowserFrame();
+  ReadBrowserPage(1);
+  result.clear();
+  return false;
+}
+
+void RunKeyLoop(std::string& result) {
+  for (;;) {
+    KeyCode code = ReadKeyCode();
+    if (Page.EntriesOnPage == 0) {
+      result = kEscText;
+      return;
+    }
+    switch (code) {
+      case KeyPgUp:
+        if (Page.PageNumber > 1) ReadBrowserPage(Page.PageNumber - 1);
+        continue;
+      case KeyPgDn:
+        if (Page.MorePages) ReadBrowserPage(Page.PageNumber + 1);
+        continue;
+      case KeyEnter:
+      case MouseLeftButton:
+        if (AcceptHighlighted(result)) return;
+        continue;
+      case KeyEsc:
+      case MouseRightButton:
+        if (Opt.AllowEscape) {
+          result = kEscText;
+          return;
+        }
+        continue;
+      default:
+        break;
+    }
+    int k = Page.HighlightIndex;
+    bool moved = false;
+    MoveHighlight(code, Opt.NameColumns, Opt.NameRows, Page.EntriesOnPage, k, moved);
+    if (!moved) continue;
+    DrawEntry(Page.HighlightIndex);
+    Page.HighlightIndex = static_cast<uint8_t>(k);
+    DrawHighlight(k);
+  }
+}
+
+}  // namespace
+
+void InitDirBrowser() { HorizontalThreshold = 3; }
+
+void NormaliseBrowserOptions(BrowserOptions& o) {
+  const int info = InfoLines(o);
+  if (info == 1 && o.NameColumns < 4) o.NameColumns = 4;
+  if (o.NameColumns == 0 || o.NameColumns > 6) o.NameColumns = 6;
+  if (o.NameRows == 0 || o.NameRows + info > 23) o.NameRows = static_cast<uint8_t>(23 - info);
+  if (o.ListLeft == 0 || o.ListLeft > 79 - kCellWidth * o.NameColumns) {
+    int left = 40 - (kCellWidth * o.NameColumns + 2) / 2;
+    o.ListLeft = static_cast<uint8_t>(left < 1 ? 1 : left);
+  }
+  if (o.ListTop == 0 || o.ListTop > 24 - o.NameRows - info) {
+    int top = (23 - o.NameRows - info) / 2;
+    o.ListTop = static_cast<uint8_t>(top < 1 ? 1 : top);
+  }
+}
+
+int InfoLines(const BrowserOptions& o) { return o.ShowInfoLine ? 1 : 0; }
+
+int BrowserRight(const BrowserOptions& o) { return o.ListLeft + kCellWidth * o.NameColumns + 2; }
+
+int BrowserBottom(const BrowserOptions& o) { return o.ListTop + o.NameRows + 1 + InfoLines(o); }
+
+void EntryPlace(const BrowserOptions& o, int k, int& column, int& row) {
+  int slotColumn = (k - 1) % o.NameColumns + 1;
+  int slotRow = (k - 1) / o.NameColumns + 1;
+  column = o.ListLeft + 1 + kCellWidth * (slotColumn - 1);
+  row = o.ListTop + slotRow + InfoLines(o);
+}
+
+void MoveHighlight(KeyCode code, int c, int rows, int n, int& k, bool& moved) {
+  moved = true;
+  switch (code) {
+    case KeyUp:
+      if (k > c) {
+        k -= c;
+      } else {
+        // The lowest entry of the column to the left; from the first column
+        // the lowest of the last column (or the last entry).
+        int d = k == 1 ? rows * c : (k - 1) + c * (rows - 1);
+        while (d > n) d -= c;
+        if (d <= 0) d = n;
+        k = d;
+      }
+      return;
+    case MouseUp:
+      if (k > c) k -= c; else moved = false;
+      return;
+    case KeyDown:
+      if (k + c <= n) {
+        k += c;
+      } else {
+        // The top of the column to the right; from the last column entry 1.
+        int d = k % c == 0 ? 1 : (k - 1) % c + 2;
+        if (d > n) d = 1;
+        k = d;
+      }
+      return;
+    case MouseDown:
+      if (k + c <= n) k += c; else moved = false;
+      return;
+    case KeyLeft:
+      k = k == 1 ? n : k - 1;
+      return;
+    case MouseLeft:
+      if ((k - 1) % c == 0) moved = false; else --k;
+      return;
+    case KeyRight:
+      k = k == n ? 1 : k + 1;
+      return;
+    case MouseRight:
+      if (k % c != 0 && k < n) ++k; else moved = false;
+      return;
+    default:
+      moved = false;
+      return;
+  }
+}
+
+std::string BrowserTitle(const std::string& directory, const std::string& mask, int columns) {
+  const int limit = kCellWidth * columns + 2;
+  if (static_cast<int>(directory.size() + 1 + mask.size()) >= limit) return " " + mask + " ";
+  std::string title = " Directory " + directory + mask + " ";
+  // The long form stops before the frame's top-right corner.
+  const size_t inside = static_cast<size_t>(kCellWidth * columns + 1);
+  if (title.size() > inside) title.resize(inside);
+  return title;
+}
+
+std::string BrowserHelpLine(int entries, int16_t page, bool morePages) {
+  std::string help = " Esc-enter new file";
+  if (entries > 0) help += std::string("  ") + kEnterPicture + " to select ";
+  if (page > 1) help += "  PgUp ";
+  if (morePages) help += "  PgDn ";
+  return help;
+}
+
+std::string BrowserInfoText(const DirEntry& e, const std::string& directory) {
+  if (!IsDirectory(e)) {
+    DateTime t;
+    UnpackTime(e.EntryTime, t);
+    std::string year = std::to_string(t.Year % 100);
+    if (year.size() < 2) year = "0" + year;
+    return e.EntryName + "  " + std::to_string(e.EntrySize) + "  " + std::to_string(t.Month) + "-" +
+           std::to_string(t.Day) + "-" + year + "  " + std::to_string(t.Hour) + ":" +
+           std::to_string(t.Min);
+  }
+  if (e.EntryName == "..") {
+    std::string parent = directory;
+    if (!parent.empty() && parent.back() == '\\') parent.pop_back();
+    size_t cut = parent.find_last_of('\\');
+    parent = cut == std::string::npos ? std::string() : parent.substr(0, cut);
+    if (parent.size() <= 2) parent += '\\';
+    return "Directory " + parent;
+  }
+  return "Directory " + directory + e.EntryName;
+}
+
+std::string CentreInWidth(const std::string& text, int width) {
+  const int length = static_cast<int>(text.size());
+  if (length > width) return text.substr(static_cast<size_t>((length - width) / 2), static_cast<size_t>(width));
+  int left = (width - length) / 2;
+  return std::string(static_cast<size_t>(left), ' ') + text +
+         std::string(static_cast<size_t>(width - length - left), ' ');
+}
+
+void BrowseDirectory(std::string& result, std::string& directory, const std::string& mask,
+                     const BrowserOptions& options) {
+  Mask = mask;
+  Opt = options;
+  result.clear();
+  if (!EnterDirectory(directory)) return;
+  if (MemAvail() < kBrowserSlots * kBrowserSlotBytes) return;
+  Page.Slots.assign(kBrowserSlots, DirEntry{});
+  Dir = &directory;
+  NormaliseBrowserOptions(Opt);
+  DrawBrowserFrame();
+  Page.PageNumber = 1;
+  ReadBrowserPage(1);
+  RunKeyLoop(result);
+  Page.Slots.clear();
+  Page.Slots.shrink_to_fit();
+  Dir = nullptr;
+}
