@@ -18,7 +18,8 @@
 #include "common/keymouse.h"
 #include "common/screen.h"
 #include "editor/dirbrowser.h"
-#include "platform/backend.h"
+#include "platform/console.h"
+#include "support/headless.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
 #include "support/home_fixture.h"
@@ -559,7 +560,7 @@ TEST_F(Browse, UnreachableDirectoryGivesAnEmptyResultAndDrawsNothing) {
 class HookedBackend : public HeadlessBackend {
  public:
   std::function<void()> on_first_wait;
-  bool Pump(int timeout_ms) override {
+  std::vector<InputEvent> Pump(int timeout_ms) override {
     if (on_first_wait) {
       on_first_wait();
       on_first_wait = nullptr;
