@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <deque>
 
+#include "platform/console.h"
+
 namespace {
 constexpr int kMaxX = 639, kMaxY = 199;
 
@@ -81,8 +83,14 @@ void MouseReset() {
   g.present = present;
 }
 
+// Each call answers from the present state, as the interrupt-driven driver
+// of a PC does: first what the terminal has sent by now is taken in and
+// applied. So a motion made before a call that sets the position counts
+// before the new position, and is lost with it.
 void Intr33(Registers& r) {
   if (!g.present) return;
+  TakeInInput(0);
+  ApplyEvents();
   switch (r.ax) {
     case 0x00:  // reset: pointer to the centre, hidden; buttons as they are held
       g.x = 320;
@@ -98,7 +106,6 @@ void Intr33(Registers& r) {
       ++g.hidden;
       break;
     case 0x03:
-      ApplyEvents();
       g.seen |= g.buttons;
       r.bx = g.buttons;
       r.cx = static_cast<uint16_t>(g.x);

@@ -40,6 +40,7 @@ CountingBackend& Start(KeyMouseUser user, bool mouse = true) {
   HorizontalThreshold = -99;
   VerticalThreshold = -99;
   InitKeyMouse();
+  ref.polls = 0;  // the counts below are the reader's own
   return ref;
 }
 
@@ -60,10 +61,18 @@ MouseEvent Button(MouseEvent::Kind kind, int button, int col = 40, int row = 12)
   return e;
 }
 
-// One step that moves the pointer from where ReadKeyCode puts it (cell 39,
-// 12) to the given cell: a first report fixes the real cell, the second moves
-// by the difference (eight points a cell at sensitivity 50).
+// Every driver call first takes in what the terminal has sent; on the
+// headless console that is the next step of the script. An empty step is a
+// call that finds nothing new, such as the one with which ReadKeyCode puts
+// the pointer back to the centre.
+void NothingYet(HeadlessBackend& b) { b.AddStep({}); }
+
+// Steps that move the pointer from where ReadKeyCode puts it (cell 39, 12)
+// to the given cell after the reader has put it there: a first report fixes
+// the real cell, the second moves by the difference (eight points a cell at
+// sensitivity 50).
 void MovePointerTo(HeadlessBackend& b, int col, int row) {
+  NothingYet(b);
   b.AddStep({InputEvent::MouseEv(Motion(40, 40)),
              InputEvent::MouseEv(Motion(40 + col - 39, 40 + row - 12))});
 }
@@ -183,6 +192,7 @@ TEST(ReadKeyCode, ButtonsAndThePauseAfterThem) {
   };
   for (const ButtonCase& c : cases) {
     CountingBackend& b = Start(c.user);
+    NothingYet(b);
     b.AddStep(c.step);
     b.AddKeys("k");
     EXPECT_EQ(ReadKeyCode(c.delay), c.expected) << "case with pause " << c.pause_ms;
@@ -199,6 +209,59 @@ TEST(ReadKeyCode, HeldButtonRepeatsWithAPauseEachTime) {
   EXPECT_EQ(ReadKeyCode(120), MouseLeftButton);
   EXPECT_EQ(ReadKeyCode(120), MouseLeftButton);
   EXPECT_EQ(b.clock_ms, 360);
+}
+
+// The release of a click arrives while the reader pauses after the press:
+// the next call takes it in before it looks at the buttons, so the click
+// makes one code and the key typed after it comes next.
+TEST(ReadKeyCode, ReleaseDuringThePauseEndsTheClick) {
+  for (int button : {0, 2}) {
+    CountingBackend& b = Start(KeyMouseUser::Launcher);
+    NothingYet(b);
+    b.AddMouse(Button(MouseEvent::Press, button));
+    b.AddMouse(Button(MouseEvent::Release, button));  // during the pause
+    b.AddKeys("k");
+    EXPECT_EQ(ReadKeyCode(150), button == 0 ? MouseLeftButton : MouseRightButton);
+    EXPECT_EQ(ReadKeyCode(150), 'k') << "button " << button;
+    EXPECT_EQ(b.clock_ms, 150);
+  }
+}
+
+// Motion made during the pause counts before the next call puts the pointer
+// back to the centre, and is lost with it, as on the PC.
+TEST(ReadKeyCode, MotionDuringThePauseIsThrownAway) {
+  CountingBackend& b = Start(KeyMouseUser::Editor);
+  NothingYet(b);
+  b.AddStep({InputEvent::MouseEv(Motion(40, 12)), InputEvent::MouseEv(Button(MouseEvent::Press, 0, 40, 12))});
+  b.AddStep({InputEvent::MouseEv(Button(MouseEvent::Release, 0, 40, 12)),
+             InputEvent::MouseEv(Motion(40, 20))});  // during the pause
+  b.AddKeys("k");
+  EXPECT_EQ(ReadKeyCode(), MouseLeftButton);
+  EXPECT_EQ(ReadKeyCode(), 'k');
+}
+
+// Setting the position and resetting the driver take in what has arrived
+// too: a release that came before either call is applied by it (once a
+// status call has seen its press).
+TEST(MouseDriverCalls, EveryCallTakesInWhatHasArrived) {
+  for (uint16_t function : {0x00, 0x04}) {
+    Start(KeyMouseUser::Launcher);
+    CountingBackend& b = static_cast<CountingBackend&>(*CurrentBackend());
+    uint8_t buttons = 0;
+    int16_t col = 0, row = 0;
+    b.AddMouse(Button(MouseEvent::Press, 0));
+    ReadMouse(buttons, col, row);
+    EXPECT_EQ(buttons, 1);
+    b.AddMouse(Button(MouseEvent::Release, 0));
+    Registers r;
+    r.ax = function;
+    Intr33(r);
+    EXPECT_FALSE(MouseEventsPending()) << "function " << function;
+    NothingYet(b);
+    ReadMouse(buttons, col, row);
+    EXPECT_EQ(buttons, 0) << "function " << function;
+    EXPECT_EQ(b.next_step, b.script.size());
+  }
 }
 
 // A click's release is applied by the next call, which then returns the key
@@ -277,7 +340,10 @@ TEST(ReadKeyCode, BlocksInsteadOfSpinning) {
       CountingBackend& b = Start(user, mouse);
       EXPECT_THROW(ReadKeyCode(150), HeadlessInputExhausted);
       EXPECT_EQ(b.pumps_blocking, 1);
-      EXPECT_LE(b.polls, 3);
+      // One look at what has arrived for each step of the pass (with a
+      // mouse: the centring, the status, the key test; then the wait's own
+      // look), then the wait.
+      EXPECT_LE(b.polls, mouse ? 4 : 2);
     }
   }
   // A mouse movement that makes no code is taken in, then the reader sleeps
@@ -285,7 +351,7 @@ TEST(ReadKeyCode, BlocksInsteadOfSpinning) {
   CountingBackend& b = Start(KeyMouseUser::Launcher);
   MovePointerTo(b, 45, 14);
   EXPECT_THROW(ReadKeyCode(150), HeadlessInputExhausted);
-  EXPECT_EQ(b.next_step, 1u);
+  EXPECT_EQ(b.next_step, b.script.size());
   EXPECT_EQ(b.pumps_blocking, 1);
   EXPECT_LE(b.polls, 5);
   // Both buttons held make no code: sleeping, not repeating.

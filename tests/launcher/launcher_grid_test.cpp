@@ -234,9 +234,17 @@ TEST(DrawEntry, WritesTheTopicAsStoredButItsFirstLetter) {
 // pointer by the difference to the next report.
 int g_cell_col = 40, g_cell_row = 40;
 
+// Every mouse driver call first takes in what the terminal has sent, which
+// on the headless console is the next step of the script. An empty step is a
+// driver call that finds nothing new: a key typed before a ReadKeyCode call
+// is followed by one (the call's look at the buttons), and a movement is
+// preceded by one (the call puts the pointer back to the centre first).
+void NothingYet(HeadlessBackend& b) { b.AddStep({}); }
+
 // Moves the pointer that the next ReadKeyCode call sees (it starts in cell
-// 39, 12) by the given cells, as one step.
+// 39, 12) by the given cells, once the call has centred it.
 void MovePointerBy(HeadlessBackend& b, int dcol, int drow) {
+  NothingYet(b);
   std::vector<InputEvent> step;
   MouseEvent e;
   if (!g_have_cell) {
@@ -259,6 +267,7 @@ TEST(ShowMenu, DrawsTheGridAndMovesTheBarByKeyAndMouse) {
   SubMenuTable[3].Topic = "short";
   SubMenuTable[5].Topic = "A topic of twenty ch";
   b.AddExtended(0x50);        // Down: 2
+  NothingYet(b);
   MovePointerBy(b, 0, 8);     // pointer down: 3
   MovePointerBy(b, 38, 0);    // pointer right: 6
   int16_t current = 1;
@@ -295,6 +304,8 @@ TEST(ShowMenu, EnterOrLeftButtonChoosesAndTheBarStays) {
     FillMenu(MenuLevelKind::Main, 75);
     b.AddExtended(0x4F);  // End: 75
     if (c.mouse) {
+      NothingYet(b);
+      NothingYet(b);  // the next call centres the pointer
       MouseEvent press, release;
       press.kind = MouseEvent::Press;
       release.kind = MouseEvent::Release;

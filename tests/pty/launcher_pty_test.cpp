@@ -89,6 +89,13 @@ class LauncherPty : public ::testing::Test {
     WriteAll(bin + "/" + name, "#!/bin/sh\n" + body + "\n", 0755);
   }
   std::string Log() { return ReadAll(logfile); }
+  // The settings with another pause after a mouse button (three digits).
+  void UseButtonDelay(int ms) {
+    std::string line = kSettingsLine2;
+    std::string digits = std::to_string(1000 + ms).substr(1);
+    line.replace(line.size() - 3, 3, digits);
+    WriteAll(home + "/ZEBSetup.set", "\\\r\n" + line + "\r\n");
+  }
   std::string Batch() { return ReadAll(home + "/L.BAT"); }
 
   void Start(PtySession& s) {
@@ -295,6 +302,63 @@ TEST_F(LauncherPty, MouseMovesChoosesAndLeaves) {
   Finish(s);
   EXPECT_EQ(Batch(), head);
   EXPECT_FALSE(s.MouseAnyMotion()) << "mouse reports switched off at the end";
+}
+
+// A click as a person makes it: the press, and the release a little later
+// in a write of its own, while the launcher pauses after the button. The
+// release must end the click and nothing more: a left click on a topic opens
+// its sub-menu and leaves it there, a right click in a sub-menu goes back to
+// the main menu and stays in it.
+struct ClickTiming {
+  int gap_ms;    // from the press to the release
+  int pause_ms;  // ZebButtonDelay, longer than the gap
+};
+constexpr ClickTiming kClickTimings[] = {{20, 150}, {80, 150}, {200, 250}};
+
+TEST_F(LauncherPty, LeftClickInTwoWritesOpensTheSubMenuOnly) {
+  for (const ClickTiming& t : kClickTimings) {
+    SCOPED_TRACE("release " + std::to_string(t.gap_ms) + " ms after the press");
+    UseButtonDelay(t.pause_ms);
+    PtySession s;
+    Start(s);
+    ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+    s.MousePress(12, 39, 0);
+    s.Pause(t.gap_ms);
+    s.MouseRelease(12, 39, 0);
+    ASSERT_TRUE(WaitSystemMenu(s)) << s.ScreenText();
+    s.WaitQuiet(t.pause_ms + 300);
+    EXPECT_TRUE(WaitSystemMenu(s, 1)) << s.ScreenText();
+    EXPECT_EQ(Log(), "") << "nothing ran";
+    EXPECT_EQ(Batch(), head);
+    s.SendEsc();
+    ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+    s.SendEsc();
+    Finish(s);
+    EXPECT_EQ(Log(), "");
+  }
+}
+
+TEST_F(LauncherPty, RightClickInTwoWritesLeavesTheSubMenuOnly) {
+  for (const ClickTiming& t : kClickTimings) {
+    SCOPED_TRACE("release " + std::to_string(t.gap_ms) + " ms after the press");
+    UseButtonDelay(t.pause_ms);
+    PtySession s;
+    Start(s);
+    ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+    s.Send(zebpty::key::Enter);
+    ASSERT_TRUE(WaitSystemMenu(s)) << s.ScreenText();
+    s.MousePress(12, 39, 2);
+    s.Pause(t.gap_ms);
+    s.MouseRelease(12, 39, 2);
+    ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+    s.WaitQuiet(t.pause_ms + 300);
+    ASSERT_TRUE(s.Running()) << "the launcher is still there\n" << s.ScreenText();
+    ExpectMainMenu(s, 1);
+    s.SendEsc();
+    Finish(s);
+    EXPECT_EQ(Log(), "") << "nothing ran";
+    EXPECT_EQ(Batch(), head);
+  }
 }
 
 TEST_F(LauncherPty, MissingSettingsLeaveTheBatchFileUntouched) {
