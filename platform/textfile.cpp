@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <set>
@@ -128,7 +129,7 @@ void Discard(TextFile& f) {
 }
 
 // Writes the whole output buffer; 0 or the code.
-int Flush(TextFile& f) {
+int WriteOut(TextFile& f) {
   if (int err = WriteAll(f.fd, f.out.data(), f.out.size())) return DosWriteCodeFromErrno(err);
   f.out.clear();
   return DosOk;
@@ -367,7 +368,7 @@ void Write(TextFile& f, std::string_view s) {
   if (f.write_error) return Fail(f.write_error);
   f.out.append(s);
   if (f.out.size() >= kChunk) {
-    int code = Flush(f);
+    int code = WriteOut(f);
     if (code) {
       // The replacement is lost: give its space back now; Close reports it.
       f.write_error = code;
@@ -406,8 +407,10 @@ void Close(TextFile& f) {
     return;
   }
   int code = f.write_error;
-  if (!code) code = Flush(f);
-  if (!code && fsync(f.fd) != 0 && errno != EINVAL && errno != EROFS) code = DosWriteCodeFromErrno(errno);
+  if (!code) code = WriteOut(f);
+  const bool replaced = !f.temp_path.empty();
+  if (!code && replaced && fsync(f.fd) != 0 && errno != EINVAL && errno != EROFS)
+    code = DosWriteCodeFromErrno(errno);
   int fd = f.fd;
   f.fd = -1;
   if (close(fd) != 0 && !code && errno != EINTR) code = DosWriteCodeFromErrno(errno);
@@ -421,6 +424,77 @@ void Close(TextFile& f) {
   }
   Discard(f);
   if (code) Fail(code);
+}
+
+void Flush(TextFile& f) {
+  if (Blocked()) return;
+  if (!ReadyForOutput(f)) return;
+  if (f.write_error) return Fail(f.write_error);
+  if (int code = WriteOut(f)) {
+    f.write_error = code;
+    f.out.clear();
+    DropTemp(f.temp_path);
+    Fail(code);
+  }
+}
+
+// The host file of an assigned file, closed first if it is open (as the
+// opens do); false after reporting.
+static bool ClosedHostFile(TextFile& f, std::string& host) {
+  if (Blocked()) return false;
+  if (!f.assigned) {
+    Fail(RtFileNotAssigned);
+    return false;
+  }
+  if (!CloseOpen(f)) return false;
+  if (int code = HostPathOf(f.name, host)) {
+    Fail(code);
+    return false;
+  }
+  return true;
+}
+
+void ReadBytes(TextFile& f, uint64_t max, std::string& bytes) {
+  bytes.clear();
+  std::string host;
+  if (!ClosedHostFile(f, host)) return;
+  int fd = -1;
+  struct stat st;
+  if (int code = OpenExisting(host, O_RDONLY, fd, st)) return Fail(code);
+  char chunk[kChunk];
+  while (bytes.size() < max) {
+    size_t want = std::min<uint64_t>(sizeof chunk, max - bytes.size());
+    ssize_t n = read(fd, chunk, want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      bytes.clear();
+      return Fail(RtDiskReadError);
+    }
+    if (n == 0) break;
+    bytes.append(chunk, static_cast<size_t>(n));
+  }
+  close(fd);
+}
+
+void CutAfter(TextFile& f, uint64_t size) {
+  std::string host;
+  if (!ClosedHostFile(f, host)) return;
+  int fd = -1;
+  struct stat st;
+  if (int code = OpenExisting(host, O_RDONLY, fd, st)) return Fail(code);
+  close(fd);
+  if (static_cast<uint64_t>(st.st_size) <= size) return;
+  if (int code = ReadOnlyCode(host, st)) return Fail(code);
+  if (truncate(host.c_str(), static_cast<off_t>(size)) != 0) Fail(DosWriteCodeFromErrno(errno));
+}
+
+bool IsHostFile(TextFile& f, std::string_view host_path) {
+  std::string host;
+  if (!f.assigned || HostPathOf(f.name, host) != 0) return false;
+  struct stat a, b;
+  if (stat(host.c_str(), &a) != 0 || stat(std::string(host_path).c_str(), &b) != 0) return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 void Assign(UntypedFile& f, std::string_view name) {

@@ -40,7 +40,29 @@ void ReadLn(TextFile& f, std::string& s);  // up to 255 characters, then skips
 void Write(TextFile& f, std::string_view s);
 void WriteLn(TextFile& f, std::string_view s = {});  // s then CR LF
 bool Eof(TextFile& f);  // at Ctrl-Z or the physical end
+// Writes what Write and WriteLn have gathered to the file now, so that a
+// failed write is pending at once. Close then has only the flush to the
+// disk and, for a replaced file, the rename over the old one left to do.
+void Flush(TextFile& f);
+// A replaced file: flushed to the disk, then renamed over the old one (the
+// old file is never lost, also to a power cut). An appended file is not
+// flushed to the disk: its old contents are never at risk, and every reader
+// sees the new lines at once.
 void Close(TextFile& f);
+
+// Byte access for a file that another program reads by byte offset (the
+// launch batch file). The file is assigned and not open; nothing is
+// converted. Failures leave their code pending, as above.
+// The file's first bytes, at most max of them (fewer when it is shorter).
+void ReadBytes(TextFile& f, uint64_t max, std::string& bytes);
+// Cuts the file after its first size bytes; a file that is not longer stays
+// as it is. Nothing is written, so a full disk does not stop it; a
+// read-only file is refused with 5, as a write would be. Not flushed to the
+// disk: after a power cut the file may be whole again.
+void CutAfter(TextFile& f, uint64_t size);
+// Whether the file is the host file at host_path (the same file under any
+// name or link); false when either does not exist.
+bool IsHostFile(TextFile& f, std::string_view host_path);
 
 // Untyped file, for the existence test (open and close, nothing read).
 struct UntypedFile {
