@@ -3,6 +3,7 @@
 
 #include "platform/console.h"
 #include "platform/crt.h"
+#include "platform/program.h"
 #include "platform/terminal.h"
 
 void StartConsole() {
@@ -10,7 +11,7 @@ void StartConsole() {
   std::unique_ptr<Backend> b = MakeTerminalBackend();
   if (!b) {
     std::fputs("This program must be run on a terminal.\n", stderr);
-    std::exit(1);
+    ProgramEnd(1);
   }
   SetBackend(std::move(b));
 }
