@@ -6,14 +6,7 @@
 #include "platform/program.h"
 #include "platform/textfile.h"
 
-namespace {
-struct Field {
-  int first;  // 1-based column
-  int width;
-  int16_t Settings::*value;
-};
-
-constexpr Field kFields[] = {
+const SettingsField kSettingsFields[kSettingsFieldCount] = {
     {2, 2, &Settings::BackgroundColor},
     {4, 2, &Settings::TextColor},
     {6, 2, &Settings::TextOnBarColor},
@@ -29,6 +22,7 @@ constexpr Field kFields[] = {
     {32, 3, &Settings::ZebButtonDelay},
 };
 
+namespace {
 [[noreturn]] void StopWithoutSettings(SettingsReader reader) {
   if (reader == SettingsReader::Launcher) {
     ResetScreen();
@@ -44,11 +38,11 @@ constexpr Field kFields[] = {
 
 void ParseSettingsLine(const std::string& line, Settings& settings) {
   settings.HomeDrive = line.substr(0, line.empty() ? 0 : 1);
-  for (const Field& f : kFields) {
+  for (const SettingsField& f : kSettingsFields) {
     std::string text;
-    size_t from = static_cast<size_t>(f.first - 1);
-    if (from < line.size()) text = line.substr(from, static_cast<size_t>(f.width));
-    settings.*f.value = TextToNumber(text);
+    size_t from = static_cast<size_t>(f.First - 1);
+    if (from < line.size()) text = line.substr(from, static_cast<size_t>(f.Width));
+    settings.*f.Value = TextToNumber(text);
   }
 }
 

@@ -22,6 +22,17 @@ struct Settings {
   int16_t ZebButtonDelay = 0;
 };
 
+// The thirteen numeric fields of line 2, in column order: the 1-based column
+// of the first character, the width (2 for a colour, 3 for a mouse value) and
+// the member of Settings. Column 1 is HomeDrive.
+struct SettingsField {
+  int First;
+  int Width;
+  int16_t Settings::*Value;
+};
+constexpr int kSettingsFieldCount = 13;
+extern const SettingsField kSettingsFields[kSettingsFieldCount];
+
 // How the screen is prepared when the file cannot be read: the launcher
 // resets the screen, the editor clears it.
 enum class SettingsReader { Launcher, Editor };
