@@ -1,0 +1,72 @@
+// zebterm: a check of the terminal for users. It shows the 256 characters of
+// code page 437 and the 16 colours on the 8 backgrounds, and for each key
+// and mouse action what the programs get: the keystroke (a character code,
+// or 0 and a scan code) and the mouse driver's buttons and cell. Two Esc in
+// a row end it.
+#include "platform/backend.h"
+#include "platform/crt.h"
+#include "platform/mouse.h"
+#include "platform/program.h"
+#include "zebterm/checkscreen.h"
+
+namespace {
+
+constexpr uint8_t kEsc = 27;
+
+// Whether the mouse driver is there: its vector is set and its reset says so.
+bool DetectMouse() {
+  if (MouseVectorOffset() == 0) return false;
+  Registers r;
+  r.ax = 0;
+  Intr33(r);
+  return r.ax != 0;
+}
+
+// Shows every key that waits; two Esc in a row end the program.
+void TakeKeys(int& escapes) {
+  while (KeyPressed()) {
+    const uint8_t c = ReadKey();
+    if (c == 0) {
+      ShowExtendedKey(ReadKey());
+      escapes = 0;
+      continue;
+    }
+    ShowCharacterKey(c);
+    escapes = c == kEsc ? escapes + 1 : 0;
+    if (escapes == 2) {
+      TextAttr = 0x07;
+      ClrScr();
+      ProgramEnd(0);
+    }
+  }
+}
+
+struct MouseState {
+  int buttons = -1, x = -1, y = -1;
+};
+
+// Shows the driver's state when it changed.
+void TakeMouse(MouseState& last) {
+  Registers r;
+  r.ax = 3;
+  Intr33(r);
+  if (r.bx == last.buttons && r.cx == last.x && r.dx == last.y) return;
+  last = {r.bx, r.cx, r.dx};
+  ShowMouse(r.bx, r.cx, r.dx);
+}
+
+}  // namespace
+
+int main() {
+  StartConsole();
+  const bool mouse = DetectMouse();
+  DrawCheckScreen(mouse);
+  GotoXY(1, 24);
+  int escapes = 0;
+  MouseState last;
+  for (;;) {
+    WaitForInput();
+    TakeKeys(escapes);
+    if (mouse) TakeMouse(last);
+  }
+}
