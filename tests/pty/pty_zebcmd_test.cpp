@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <signal.h>
+#include <termios.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "common/batchhead.h"
+#include "platform/batchlink.h"
 #include "harness/pty.h"
 
 namespace fs = std::filesystem;
@@ -263,7 +265,8 @@ TEST_F(ZebcmdPty, CtrlCAtPauseAsksToTerminate) {
   EXPECT_EQ(zebpty::TermiosString(s.CurrentTermios()), zebpty::TermiosString(s.InitialTermios()));
 }
 
-// Ctrl+C while a program runs ends the program, not the interpreter.
+// Ctrl+C while a program runs ends the program, not the interpreter: it
+// asks, and N goes on with the next line.
 TEST_F(ZebcmdPty, CtrlCWhileAProgramRunsEndsOnlyTheProgram) {
   Script("SLOW", "echo started >> '" + logfile + "'\necho running\nexec sleep 20");
   std::string bat = Batch("T.BAT", CrLf({"@echo off", "SLOW", "MARK after"}));
@@ -272,6 +275,8 @@ TEST_F(ZebcmdPty, CtrlCWhileAProgramRunsEndsOnlyTheProgram) {
   ASSERT_TRUE(s.WaitForText("running")) << s.ScreenText();
   ASSERT_EQ(Log(), "started\n");
   s.Send("\x03");
+  ASSERT_TRUE(s.WaitForText("Terminate batch job (Y/N)?")) << s.ScreenText();
+  s.Send("n");
   ASSERT_EQ(s.WaitExit(5000), 0) << s.ScreenText();
   EXPECT_EQ(Log(), "started\nafter\n");
 }
@@ -387,4 +392,249 @@ TEST_F(ZebcmdPty, SignalAtPauseRestoresTheTerminal) {
     EXPECT_EQ(Log(), "");
   }
 }
+
+char ProcState(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  size_t p = all.rfind(')');
+  return p == std::string::npos || p + 2 >= all.size() ? '?' : all[p + 2];
+}
+
+pid_t OnlyChild(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  pid_t c = -1;
+  f >> c;
+  return c;
+}
+
+bool RawMode(const termios& t) { return !(t.c_lflag & (ICANON | ECHO | ISIG)); }
+
+// Every kind of key a terminal sends is one keystroke at PAUSE: nothing of
+// it is left over to answer the next PAUSE.
+TEST_F(ZebcmdPty, PauseTakesOneKeyOfEveryKind) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"old xterm Shift+F1", "\x1bO2P"},
+      {"xterm F5", zebpty::key::F(5)},
+      {"Ctrl+Right", zebpty::key::Seq(zebpty::key::Named::Right, zebpty::key::ModCtrl)},
+      {"Linux console F1", "\x1b[[A"},
+      {"Alt+x", "\x1bx"},
+      {"a UTF-8 letter", "\xc3\xa9"},
+      {"Delete", zebpty::key::Del},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(logfile);
+    std::string bat = Batch("P.BAT", CrLf({"@echo off", "PAUSE", "MARK one", "PAUSE", "MARK two"}));
+    PtySession s;
+    ASSERT_TRUE(Start(s, bat)) << s.Error();
+    ASSERT_TRUE(s.WaitForText("Press any key to continue . . .")) << s.ScreenText();
+    s.Send(c.bytes);
+    ASSERT_TRUE(s.WaitUntil([&] { return Log() == "one\n"; })) << Log();
+    ASSERT_TRUE(s.WaitForRowText(1, "Press any key to continue . . .")) << s.ScreenText();
+    s.Pause(250);
+    EXPECT_EQ(Log(), "one\n") << "the rest of the key was taken as a second key";
+    s.Send("x");
+    ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
+    EXPECT_EQ(Log(), "one\ntwo\n");
+  }
+}
+
+// A mouse click at PAUSE (press, then a little later the release) is no
+// key; the key after it is.
+TEST_F(ZebcmdPty, MouseReportsAtPauseAreNoKeys) {
+  std::string bat = Batch("P.BAT", CrLf({"@echo off", "PAUSE", "MARK one"}));
+  PtySession s;
+  ASSERT_TRUE(Start(s, bat)) << s.Error();
+  ASSERT_TRUE(s.WaitForText("Press any key to continue . . .")) << s.ScreenText();
+  s.MousePress(5, 10);
+  s.Pause(80);
+  s.MouseRelease(5, 10);
+  s.Send(PtySession::X10Mouse(0, 6, 11));
+  s.Pause(300);
+  EXPECT_EQ(Log(), "");
+  EXPECT_TRUE(s.Running());
+  s.Send("k");
+  ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
+  EXPECT_EQ(Log(), "one\n");
+}
+
+// PAUSE's text ends its line with one CR LF, as every other line does.
+TEST_F(ZebcmdPty, PauseEndsItsLineWithOneCarriageReturn) {
+  std::string bat = Batch("P.BAT", CrLf({"@echo off", "PAUSE", "ECHO next"}));
+  PtySession s;
+  ASSERT_TRUE(Start(s, bat)) << s.Error();
+  ASSERT_TRUE(s.WaitForText("Press any key to continue . . .")) << s.ScreenText();
+  s.Send("x");
+  ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
+  EXPECT_NE(s.Output().find("Press any key to continue . . .\r\nnext\r\n"), std::string::npos)
+      << s.Output();
+}
+
+// A loop of a label, a program and GOTO stops with Ctrl+C or Ctrl+\ typed
+// while the program runs: the question comes, and Y ends the batch.
+TEST_F(ZebcmdPty, CtrlCOrCtrlBackslashStopsAProgramLoop) {
+  for (const char* key : {"\x03", "\x1c"}) {
+    SCOPED_TRACE(key[0] == 3 ? "Ctrl+C" : "Ctrl+\\");
+    fs::remove(logfile);
+    Script("SLOW", "echo started >> '" + logfile + "'\necho running\nexec sleep 20");
+    std::string bat = Batch("LOOP.BAT", CrLf({"@echo off", ":A", "SLOW", "GOTO A"}));
+    PtySession s;
+    ASSERT_TRUE(Start(s, bat)) << s.Error();
+    ASSERT_TRUE(s.WaitForText("running")) << s.ScreenText();
+    s.Send(key);
+    ASSERT_TRUE(s.WaitForText("Terminate batch job (Y/N)?")) << s.ScreenText();
+    EXPECT_EQ(Log(), "started\n");
+    s.Send("y");
+    ASSERT_EQ(s.WaitExit(5000), 0) << s.ScreenText();
+    EXPECT_EQ(Log(), "started\n");
+    EXPECT_EQ(zebpty::TermiosString(s.CurrentTermios()), zebpty::TermiosString(s.InitialTermios()));
+  }
+}
+
+// A program killed by a signal it cannot or does not catch leaves mouse
+// modes on, the cursor hidden, colours set and the terminal raw: all of it
+// is undone before the next line. (A program that ends by itself keeps the
+// colours it chose: the launcher leaves the DOS colours for what follows.)
+TEST_F(ZebcmdPty, WhatAKilledProgramLeftIsUndone) {
+  for (const char* sig : {"KILL", "USR1", "ALRM"}) {
+    SCOPED_TRACE(sig);
+    Script("DIES", std::string("printf '\\033[?1000h\\033[?1003h\\033[?1006h\\033[?25l\\033[41;33m'\n") +
+                       "stty raw -echo\nkill -" + sig + " $$");
+    std::string bat = Batch("T.BAT", CrLf({"@echo off", "DIES", "ECHO after"}));
+    PtySession s;
+    ASSERT_TRUE(Start(s, bat)) << s.Error();
+    ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
+    auto at = s.Find("after");
+    ASSERT_TRUE(at.has_value()) << s.ScreenText();
+    EXPECT_TRUE(s.CellAt(at->row, at->col).bg.IsDefault());
+    EXPECT_TRUE(s.CellAt(at->row, at->col).fg.IsDefault());
+    EXPECT_FALSE(s.DecMode(1000));
+    EXPECT_FALSE(s.DecMode(1003));
+    EXPECT_FALSE(s.DecMode(1006));
+    EXPECT_TRUE(s.CursorVisible());
+    EXPECT_EQ(zebpty::TermiosString(s.CurrentTermios()), zebpty::TermiosString(s.InitialTermios()));
+  }
+}
+
+// Mouse reports that were still on their way when a program ended (it had
+// switched reporting on) answer neither the PAUSE after it nor reach the
+// next program; a key typed with them still answers the PAUSE.
+TEST_F(ZebcmdPty, MouseReportsInFlightReachNeitherPauseNorTheNextProgram) {
+  Script("MOUSER", "printf '\\033[?1000h\\033[?1006h'\necho ready\nsleep 1");
+  // PEEK logs whatever input is waiting for it, within 0.3 s.
+  Script("PEEK", "stty -icanon -echo min 0 time 3\ndd bs=100 count=1 2>/dev/null >> '" + logfile +
+                     "'\necho peeked >> '" + logfile + "'");
+  std::string bat = Batch("T.BAT", CrLf({"@echo off", "MOUSER", "PAUSE", "MARK paused", "PEEK"}));
+  PtySession s;
+  ASSERT_TRUE(Start(s, bat)) << s.Error();
+  ASSERT_TRUE(s.WaitForText("ready")) << s.ScreenText();
+  s.MousePress(3, 3);
+  s.Pause(60);
+  s.MouseRelease(3, 3);
+  s.MouseMove(4, 4);
+  s.Send("k");
+  ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
+  EXPECT_EQ(Log(), "paused\npeeked\n");
+  EXPECT_FALSE(s.DecMode(1000));
+}
+
+// Each program learns which batch file runs it and the byte offset where
+// reading goes on after its line; also in a batch file that another one
+// chained to, and after a GOTO.
+TEST_F(ZebcmdPty, ProgramsLearnTheBatchFileAndWhereReadingGoesOn) {
+  Script("WHO", std::string("printf '%s %s\\n' \"$") + kBatchFileVar + "\" \"$" + kBatchOffsetVar +
+                    "\" >> '" + logfile + "'");
+  std::string second = Batch("NEXT.BAT", "WHO\nWHO again\n");
+  std::string first = Batch("T.BAT", "@echo off\r\nWHO\r\nGOTO on\r\nREM skipped\r\n:on\r\nWHO x\r\nNEXT\r\n");
+  RunToEnd(first);
+  EXPECT_EQ(Log(), first + " 16\n" + first + " 50\n" + second + " 4\n" + second + " 14\n");
+}
+
+// A program that ends with the status that asks for it ends the batch; any
+// other status goes on.
+TEST_F(ZebcmdPty, AProgramCanEndTheBatch) {
+  Script("FAILS", "exit 1");
+  Script("ENDER", "exit " + std::to_string(kExitEndBatch));
+  std::string bat = Batch("T.BAT", CrLf({"@echo off", "FAILS", "MARK one", "ENDER", "MARK two"}));
+  RunToEnd(bat);
+  EXPECT_EQ(Log(), "one\n");
+}
+
+// Whether the system lets a program put bytes into its terminal's input
+// (TIOCSTI), which zebcmd uses to give typed keys back.
+bool TypedKeysCanBeGivenBack() {
+  std::ifstream f("/proc/sys/dev/tty/legacy_tiocsti");
+  int v = 1;
+  return !(f >> v) || v != 0;
+}
+
+// The same reports with no PAUSE between: the next program gets none of
+// them, but the key typed with them.
+TEST_F(ZebcmdPty, MouseReportsInFlightDoNotReachTheNextProgram) {
+  Script("MOUSER", "printf '\\033[?1000h\\033[?1003h\\033[?1006h'\necho ready\nsleep 1");
+  Script("PEEK", "stty -icanon -echo min 0 time 3\ndd bs=100 count=1 2>/dev/null >> '" + logfile +
+                     "'\necho peeked >> '" + logfile + "'");
+  std::string bat = Batch("T.BAT", CrLf({"@echo off", "MOUSER", "PEEK"}));
+  PtySession s;
+  ASSERT_TRUE(Start(s, bat)) << s.Error();
+  ASSERT_TRUE(s.WaitForText("ready")) << s.ScreenText();
+  s.MouseMove(2, 2);
+  s.MousePress(3, 3);
+  s.Pause(60);
+  s.MouseRelease(3, 3);
+  s.Send(PtySession::X10Mouse(0, 6, 11));
+  s.Send("k");
+  s.MouseMove(4, 4);
+  ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
+  if (TypedKeysCanBeGivenBack())
+    EXPECT_EQ(Log(), "kpeeked\n");
+  else
+    EXPECT_EQ(Log(), "peeked\n");
+}
+
+// Job control: the job stopped with SIGTSTP at PAUSE gives the terminal its
+// modes back while it is stopped; `fg` brings PAUSE back in raw mode, and a
+// key goes on. The same stop while a program runs: the batch goes on after
+// `fg`.
+TEST_F(ZebcmdPty, StopAndForegroundAgain) {
+  Script("SLOW", "echo running\nsleep 1\necho slept >> '" + logfile + "'");
+  std::string bat = Batch("P.BAT", CrLf({"@echo off", "PAUSE", "MARK one", "SLOW", "MARK two"}));
+  // A shell with job control, as a person's: the job in its own process
+  // group in the foreground; when it stops, the shell reads a line, then fg.
+  PtySession s;
+  PtyOptions o;
+  o.argv = {"/bin/sh", "-c",
+            "set -m; " ZEB_BIN_DIR "/zebcmd P.BAT; echo STOPPED; read x; fg; echo SECOND; read x; fg"};
+  o.cwd = home;
+  const char* path = std::getenv("PATH");
+  o.env = {{"ZEB_DRIVES", "D=" + home}, {"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}};
+  ASSERT_TRUE(s.Start(o)) << s.Error();
+  ASSERT_TRUE(s.WaitForText("Press any key to continue . . .")) << s.ScreenText();
+  const pid_t job = OnlyChild(s.Pid());
+  ASSERT_GT(job, 0);
+  ASSERT_TRUE(s.WaitUntil([&] { return RawMode(s.CurrentTermios()); }));
+
+  ASSERT_EQ(kill(job, SIGTSTP), 0);
+  ASSERT_TRUE(s.WaitUntil([&] { return ProcState(job) == 'T'; })) << ProcState(job);
+  ASSERT_TRUE(s.WaitForText("STOPPED")) << s.ScreenText();
+  EXPECT_EQ(zebpty::TermiosString(s.CurrentTermios()), zebpty::TermiosString(s.InitialTermios()));
+  s.Send("\r");  // the shell's read; then fg
+  ASSERT_TRUE(s.WaitUntil([&] { return ProcState(job) != 'T' && RawMode(s.CurrentTermios()); }))
+      << ProcState(job);
+  s.Send("x");
+  ASSERT_TRUE(s.WaitForText("running")) << s.ScreenText();
+  EXPECT_EQ(Log(), "one\n");
+
+  ASSERT_EQ(kill(-job, SIGTSTP), 0);  // the whole job: zebcmd and the program
+  ASSERT_TRUE(s.WaitForText("SECOND")) << s.ScreenText();
+  s.Send("\r");
+  ASSERT_EQ(s.WaitExit(10000), 0) << s.ScreenText();
+  EXPECT_EQ(Log(), "one\nslept\ntwo\n");
+  EXPECT_EQ(zebpty::TermiosString(s.CurrentTermios()), zebpty::TermiosString(s.InitialTermios()));
+}
+
 }  // namespace
+

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/zebcmd.h"
+#include "zebcmd/interpreter.h"
 
 int main(int argc, char** argv) {
   if (argc != 2 || argv[1][0] == '\0') {

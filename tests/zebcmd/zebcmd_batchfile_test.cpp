@@ -1,5 +1,5 @@
-// The command interpreter's pieces in-process: reading a line at an offset,
-// the kinds of lines, labels, program lookup and the shell command.
+// The batch file reader and line parser: reading a line at an offset, the
+// kinds of lines, labels.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/zebcmd.h"
+#include "zebcmd/batchfile.h"
 
 namespace fs = std::filesystem;
 using namespace zebcmd;
@@ -98,15 +98,23 @@ TEST(ZebcmdRead, RewrittenFileIsReadAtTheSavedOffset) {
   EXPECT_EQ(ReadBatchLine(p, next, line, next), ReadResult::End);
 }
 
-TEST(ZebcmdRead, SplitTextStopsAtCtrlZ) {
-  auto lines = SplitBatchText("A\r\nB\nC\r\x1a" "D\r\n");
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0].text, "A");
-  EXPECT_EQ(lines[0].next, 3u);
-  EXPECT_EQ(lines[1].text, "B");
-  EXPECT_EQ(lines[1].next, 5u);
-  EXPECT_EQ(lines[2].text, "C");
-  EXPECT_EQ(lines[2].next, 7u);
+TEST(ZebcmdRead, ScanningBytesStopsAtCtrlZ) {
+  const std::string text = "A\r\nB\nC\r\x1a" "D\r\n";
+  struct Want {
+    std::string text;
+    uint64_t next;
+  } want[] = {{"A", 3}, {"B", 5}, {"C", 7}};
+  uint64_t at = 0;
+  std::string line;
+  for (const Want& w : want) {
+    uint64_t next = 0;
+    ASSERT_EQ(ScanBatchLine(text, at, line, next), ReadResult::Line) << w.text;
+    EXPECT_EQ(line, w.text);
+    EXPECT_EQ(next, w.next);
+    at = next;
+  }
+  uint64_t next = 0;
+  EXPECT_EQ(ScanBatchLine(text, at, line, next), ReadResult::End);
 }
 
 TEST(ZebcmdParse, KindsOfLines) {
@@ -226,95 +234,39 @@ TEST(ZebcmdLabel, Find) {
       {"AfterEnd", false, 0},   // behind Ctrl-Z
       {"", false, 0},
   };
+  TempDir t;
+  const std::string file = t.File("L.BAT", text);
   for (const Case& c : cases) {
     uint64_t at = 12345;
     EXPECT_EQ(FindLabel(text, c.label, at), c.found) << c.label;
     if (c.found) {
       EXPECT_EQ(at, c.offset) << c.label;
     }
-  }
-}
-
-TEST(ZebcmdProgram, CommandNames) {
-  struct Case {
-    const char* word;
-    bool ok;
-  } cases[] = {
-      {"ZEBPICK", true},       {"chess.exe", true},   {"C:\\TOOLS\\X", true},
-      {"..\\BIN\\X", true},    {"MY-PROG_1", true},   {"", false},
-      {"/bin/ls", false},      {"usr/bin", false},    {"\"quoted\"", false},
-      {"'quoted'", false},     {"`x`", false},        {"a*b", false},
-      {"what?", false},        {"a;b", false},        {"a,b", false},
-      {"x=y", false},          {"a+b", false},        {"AB:C", false},
-      {"[x]", false},          {"tab\tx", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(IsCommandName(c.word), c.ok) << c.word;
-}
-
-TEST(ZebcmdProgram, LookupInOneDirectory) {
-  TempDir t;
-  t.File("zebpick", "#!/bin/sh\n", 0755);
-  t.File("Chess.exe", "#!/bin/sh\n", 0755);
-  t.File("tool", "#!/bin/sh\n", 0755);
-  t.File("TOOL.BAT", "ECHO x\r\n", 0644);
-  t.File("RUN.BAT", "ECHO x\r\n", 0644);
-  t.File("plain", "not executable\n", 0644);
-  t.File("PLAIN.COM", "#!/bin/sh\n", 0755);
-  fs::create_directory(t.path + "/dirprog");
-  struct Case {
-    const char* name;
-    Found found;
-    std::string host;  // file name in the directory
-  } cases[] = {
-      {"ZEBPICK", Found::Program, "zebpick"},
-      {"zebpick.exe", Found::Program, "zebpick"},   // the host's own name for .EXE
-      {"CHESS", Found::Program, "Chess.exe"},      // NAME.EXE
-      {"chess.EXE", Found::Program, "Chess.exe"},
-      {"TOOL", Found::Program, "tool"},            // NAME before NAME.BAT
-      {"tool.bat", Found::Batch, "TOOL.BAT"},
-      {"run", Found::Batch, "RUN.BAT"},
-      {"PLAIN", Found::Program, "PLAIN.COM"},      // a file without x is no program
-      {"DIRPROG", Found::None, ""},
-      {"NOSUCH", Found::None, ""},
-  };
-  for (const Case& c : cases) {
-    std::string host;
-    Found f = FindInHostDir(t.path, c.name, false, host);
-    EXPECT_EQ(f, c.found) << c.name;
-    if (c.found != Found::None) {
-      EXPECT_EQ(host, t.path + "/" + c.host) << c.name;
+    uint64_t in_file = 12345;
+    EXPECT_EQ(FindLabelInFile(file, c.label, in_file),
+              c.found ? LabelSearch::Found : LabelSearch::NotFound)
+        << c.label;
+    if (c.found) {
+      EXPECT_EQ(in_file, c.offset) << c.label;
     }
   }
 }
 
-TEST(ZebcmdProgram, LookupThroughThePath) {
-  TempDir a, b;
-  b.File("zebfake", "#!/bin/sh\n", 0755);
-  std::string host;
-  std::string path = "relative/dir::" + a.path + ":" + b.path;
-  EXPECT_EQ(FindProgram("ZEBFAKE", path, host), Found::Program);
-  EXPECT_EQ(host, b.path + "/zebfake");
-  EXPECT_EQ(FindProgram("ZEBFAKE", a.path, host), Found::None);
-  // A word that is no name is never looked up, even where a file has it.
-  b.File("a;b", "#!/bin/sh\n", 0755);
-  EXPECT_EQ(FindProgram("a;b", path, host), Found::None);
-}
-
-// The quoted text comes back from /bin/sh exactly.
-TEST(ZebcmdProgram, ShellQuoteRoundTrip) {
-  const std::string texts[] = {"plain", "with blank", "it's", "'", "''", "$(touch x)",
-                               "`id`", "a\"b", "back\\slash", "semi;colon|pipe>x"};
+// The search reads the file as a stream: the first match counts, also far
+// beyond the first block, and a label that only follows a long line is
+// still found.
+TEST(ZebcmdLabel, FindInALongFile) {
+  std::string text = "@ECHO OFF\r\n";
+  for (int i = 0; i < 20000; ++i) text += "REM line " + std::to_string(i) + "\r\n";
+  text += std::string(40000, 'x') + "\r\n";
+  const uint64_t first = text.size() + 6;
+  text += ":Far\r\n:FAR\r\n";
   TempDir t;
-  for (const std::string& s : texts) {
-    std::string out = t.path + "/out";
-    std::string cmd = "cd " + ShellQuote(t.path) + " && printf %s " + ShellQuote(s) + " > " + ShellQuote(out);
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << s;
-    std::ifstream in(out, std::ios::binary);
-    std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(got, s);
-  }
-  EXPECT_FALSE(fs::exists(t.path + "/x"));
-  EXPECT_EQ(ShellCommand("/p/it's", " a|b"), "'/p/it'\\''s' a|b");
+  const std::string file = t.File("LONG.BAT", text);
+  uint64_t at = 0;
+  ASSERT_EQ(FindLabelInFile(file, "far", at), LabelSearch::Found);
+  EXPECT_EQ(at, first);
+  EXPECT_EQ(FindLabelInFile(t.path + "/NONE.BAT", "far", at), LabelSearch::Missing);
 }
 
 }  // namespace

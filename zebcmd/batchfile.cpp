@@ -1,0 +1,268 @@
+#include "zebcmd/batchfile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/ascii.h"
+
+namespace zebcmd {
+namespace {
+
+constexpr char kCtrlZ = 0x1A;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  return true;
+}
+
+std::string_view TrimRight(std::string_view s) {
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string_view TrimLeft(std::string_view s, std::string_view set = " \t") {
+  while (!s.empty() && set.find(s.front()) != std::string_view::npos) s.remove_prefix(1);
+  return s;
+}
+
+// ---- One line of a byte source ------------------------------------------------
+
+// One line from `at`; byte(pos) gives the byte or -1 at the end. The line end
+// is consumed (CR LF as one), a Ctrl-Z is not.
+template <class ByteAt>
+ReadResult ScanLine(ByteAt&& byte, uint64_t at, std::string& line, uint64_t& next) {
+  line.clear();
+  uint64_t pos = at;
+  for (;;) {
+    int c = byte(pos);
+    if (c < 0 || c == kCtrlZ) {
+      if (pos == at) return ReadResult::End;
+      next = pos;
+      return ReadResult::Line;
+    }
+    if (c == '\n') {
+      next = pos + 1;
+      return ReadResult::Line;
+    }
+    if (c == '\r') {
+      next = pos + 1;
+      if (byte(pos + 1) == '\n') ++next;
+      return ReadResult::Line;
+    }
+    if (line.size() < kMaxLine) line.push_back(char(c));
+    ++pos;
+  }
+}
+
+// The bytes of an open file through pread, a block at a time. Reading
+// forward costs one pread a block; memory is the one block.
+struct FileBytes {
+  int fd = -1;
+  bool failed = false;
+  uint64_t base = 0;
+  size_t len = 0;
+  char buf[16384];
+
+  int operator()(uint64_t pos) {
+    if (pos < base || pos >= base + len) {
+      ssize_t n;
+      do {
+        n = pread(fd, buf, sizeof buf, off_t(pos));
+      } while (n < 0 && errno == EINTR);
+      if (n < 0) failed = true;
+      base = pos;
+      len = n > 0 ? size_t(n) : 0;
+      if (len == 0) return -1;
+    }
+    return static_cast<unsigned char>(buf[pos - base]);
+  }
+};
+
+struct TextBytes {
+  std::string_view bytes;
+  int operator()(uint64_t pos) const {
+    return pos < bytes.size() ? static_cast<unsigned char>(bytes[pos]) : -1;
+  }
+};
+
+// The first label line with this key from the start of a byte source.
+template <class ByteAt>
+bool ScanForLabel(ByteAt&& byte, const std::string& key, uint64_t& offset) {
+  if (key.empty()) return false;
+  std::string line;
+  uint64_t at = 0, next = 0;
+  while (ScanLine(byte, at, line, next) == ReadResult::Line) {
+    at = next;
+    std::string_view s = TrimLeft(line);
+    if (!s.empty() && s.front() == ':' && LabelKey(s) == key) {
+      offset = next;
+      return true;
+    }
+  }
+  return false;
+}
+
+// ---- The kinds of lines ------------------------------------------------------
+
+// Separators after an internal command's name.
+constexpr std::string_view kArgSeps = " \t,;=";
+constexpr std::string_view kEchoSeps = " \t.,;=/\\+[]:(";
+
+// Whether body starts with the command name (any case) followed by the end
+// or one of seps.
+bool StartsCommand(std::string_view body, std::string_view name, std::string_view seps) {
+  if (body.size() < name.size() || !EqualNoCase(body.substr(0, name.size()), name)) return false;
+  return body.size() == name.size() || seps.find(body[name.size()]) != std::string_view::npos;
+}
+
+// The first word of a label or GOTO argument.
+std::string_view LabelWord(std::string_view s) {
+  size_t end = 0;
+  while (end < s.size() && kArgSeps.find(s[end]) == std::string_view::npos) ++end;
+  return s.substr(0, end);
+}
+
+bool ParseDrive(std::string_view s, ParsedLine& p) {
+  std::string_view t = TrimRight(s);
+  if (t.size() != 2 || t[1] != ':') return false;
+  if (!((t[0] >= 'A' && t[0] <= 'Z') || (t[0] >= 'a' && t[0] <= 'z'))) return false;
+  p.kind = LineKind::Drive;
+  p.arg = std::string(1, AsciiUpper(t[0]));
+  return true;
+}
+
+bool ParseEcho(std::string_view s, ParsedLine& p) {
+  if (!StartsCommand(s, "ECHO", kEchoSeps)) return false;
+  p.kind = LineKind::Echo;
+  std::string_view rest = s.substr(4);
+  if (TrimRight(rest).empty()) {
+    p.echo_state = true;
+    return true;
+  }
+  char sep = rest.front();
+  std::string_view text = TrimRight(rest.substr(1));
+  if (IsBlank(sep)) {
+    std::string_view word = TrimLeft(text);
+    if (EqualNoCase(word, "ON") || EqualNoCase(word, "OFF")) {
+      p.echo_set = true;
+      p.echo_on = EqualNoCase(word, "ON");
+      return true;
+    }
+  }
+  p.arg = std::string(text);
+  return true;
+}
+
+bool ParseGoto(std::string_view s, ParsedLine& p) {
+  if (!StartsCommand(s, "GOTO", ":,;= \t")) return false;
+  p.kind = LineKind::Goto;
+  std::string_view a = TrimLeft(s.substr(4), kArgSeps);
+  if (!a.empty() && a.front() == ':') a.remove_prefix(1);
+  p.arg = std::string(LabelWord(a));
+  return true;
+}
+
+bool ParseCd(std::string_view s, ParsedLine& p) {
+  for (std::string_view name : {std::string_view("CHDIR"), std::string_view("CD")}) {
+    if (StartsCommand(s, name, " \t,;=\\.")) {
+      p.kind = LineKind::Cd;
+      p.arg = std::string(TrimRight(TrimLeft(s.substr(name.size()), kArgSeps)));
+      return true;
+    }
+  }
+  return false;
+}
+
+// CLS, PAUSE and REM take nothing from the rest of the line.
+bool ParseBare(std::string_view s, ParsedLine& p) {
+  static constexpr struct {
+    std::string_view name;
+    LineKind kind;
+  } kBare[] = {{"CLS", LineKind::Cls}, {"PAUSE", LineKind::Pause}, {"REM", LineKind::Rem}};
+  for (const auto& b : kBare) {
+    if (StartsCommand(s, b.name, kArgSeps)) {
+      p.kind = b.kind;
+      return true;
+    }
+  }
+  return false;
+}
+
+void ParseProgram(std::string_view s, ParsedLine& p) {
+  p.kind = LineKind::Program;
+  size_t end = 0;
+  while (end < s.size() && std::string_view(" \t|<>").find(s[end]) == std::string_view::npos) ++end;
+  p.arg = std::string(s.substr(0, end));
+  p.rest = std::string(s.substr(end));
+}
+
+}  // namespace
+
+ReadResult ScanBatchLine(std::string_view bytes, uint64_t offset, std::string& line,
+                         uint64_t& next) {
+  return ScanLine(TextBytes{bytes}, offset, line, next);
+}
+
+ReadResult ReadBatchLine(const std::string& host_path, uint64_t offset, std::string& line,
+                         uint64_t& next) {
+  int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return ReadResult::Missing;
+  FileBytes bytes;
+  bytes.fd = fd;
+  ReadResult r = ScanLine(bytes, offset, line, next);
+  close(fd);
+  if (bytes.failed) return ReadResult::Missing;
+  return r;
+}
+
+ParsedLine ParseLine(std::string_view line) {
+  ParsedLine p;
+  std::string_view s = TrimLeft(line);
+  if (s.empty()) return p;
+  if (s.front() == ':') {
+    p.kind = LineKind::Label;
+    p.arg = std::string(LabelWord(s.substr(1)));
+    return p;
+  }
+  while (!s.empty() && s.front() == '@') {
+    p.quiet = true;
+    s = TrimLeft(s.substr(1));
+  }
+  if (s.empty()) return p;
+  p.shown = std::string(s);
+  if (ParseDrive(s, p) || ParseEcho(s, p) || ParseGoto(s, p) || ParseCd(s, p) || ParseBare(s, p))
+    return p;
+  ParseProgram(s, p);
+  return p;
+}
+
+std::string LabelKey(std::string_view label) {
+  if (!label.empty() && label.front() == ':') label.remove_prefix(1);
+  std::string_view word = LabelWord(label);
+  return AsciiUpper(word.substr(0, std::min<size_t>(word.size(), 8)));
+}
+
+bool FindLabel(std::string_view bytes, std::string_view label, uint64_t& offset) {
+  return ScanForLabel(TextBytes{bytes}, LabelKey(label), offset);
+}
+
+LabelSearch FindLabelInFile(const std::string& host_path, std::string_view label,
+                            uint64_t& offset) {
+  int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return LabelSearch::Missing;
+  FileBytes bytes;
+  bytes.fd = fd;
+  bool found = ScanForLabel(bytes, LabelKey(label), offset);
+  close(fd);
+  if (bytes.failed) return LabelSearch::Missing;
+  return found ? LabelSearch::Found : LabelSearch::NotFound;
+}
+
+}  // namespace zebcmd

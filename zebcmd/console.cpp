@@ -1,0 +1,383 @@
+#include "zebcmd/console.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/keydecode.h"
+#include "platform/posixio.h"
+
+namespace zebcmd {
+namespace {
+
+constexpr int kIn = STDIN_FILENO;
+constexpr int kOut = STDOUT_FILENO;
+constexpr uint8_t kCtrlC = 3;
+
+// What a program may have left on the terminal, undone: every mouse
+// reporting mode off (X10, normal, button and any motion; the UTF-8, SGR and
+// urxvt encodings) and the cursor shown. The colours are reset only after a
+// program that a signal ended: one that ends by itself leaves the colours it
+// chose for what follows (the launcher's DOS colours).
+constexpr std::string_view kProgramRestore =
+    "\x1b[?9l\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l"
+    "\x1b[?25h";
+constexpr std::string_view kColourReset = "\x1b[0m";
+// The device status request and the terminal's answer "no malfunction". Its
+// answer comes after every report the terminal sent before it. (The cursor
+// position answer would not do: CSI 1;2R is also Shift+F3.)
+constexpr std::string_view kStatusRequest = "\x1b[5n";
+constexpr std::string_view kStatusAnswer = "\x1b[0n";
+// How long to wait for that answer; a terminal that once did not answer in
+// time is given only the short wait afterwards.
+constexpr int kStatusWaitMs = 300;
+constexpr int kStatusShortWaitMs = 30;
+
+// ---- State ---------------------------------------------------------------------
+
+struct Console {
+  bool tty_in = false;
+  bool tty_out = false;
+  bool utf8 = true;
+  bool have_modes = false;
+  termios start{};  // the modes zebcmd found
+  termios raw{};    // its raw mode
+  bool raw_on = false;
+  bool status_answered = true;  // the terminal answered the last status request
+  KeyDecoder decoder;
+  std::deque<InputEvent> keys;  // keys already read, for the next key wait
+};
+Console g;
+
+// What the signal handlers touch, prepared before they are installed.
+volatile sig_atomic_t g_interrupted = 0;  // SIGINT came
+volatile sig_atomic_t g_raw_active = 0;   // the terminal is in zebcmd's raw mode
+volatile sig_atomic_t g_continued = 0;    // continued after a stop
+SelfPipe g_wake;                          // wakes the key wait
+
+// Raw mode for zebcmd's own key reads: no line editing, no echo, no signal
+// keys (Ctrl+C arrives as a byte), no flow control or CR translation on
+// input. Output processing stays on, so "\n" still ends a line with CR LF.
+termios MakeRaw(const termios& t) {
+  termios r = t;
+  r.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  r.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP);
+  r.c_cc[VMIN] = 1;
+  r.c_cc[VTIME] = 0;
+  return r;
+}
+
+bool InForeground() { return tcgetpgrp(kIn) == getpgrp(); }
+
+void SetMode(const termios& t) { tcsetattr(kIn, TCSADRAIN, &t); }
+
+// ---- Signal handlers (async-signal-safe calls only) ----------------------------
+
+void OnInterrupt(int) {
+  g_interrupted = 1;
+  PokeSelfPipe(g_wake);
+}
+
+void OnEndSignal(int sig) {
+  if (g_raw_active && g.have_modes) tcsetattr(kIn, TCSANOW, &g.start);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void InstallStop();
+
+// A stop in raw mode gives the terminal its modes back first, but only from
+// the foreground (a background process that sets modes is stopped again by
+// SIGTTOU). Raw mode comes back in the key wait, when zebcmd is in the
+// foreground again.
+void OnStop(int) {
+  int saved = errno;
+  if (g_raw_active && g.have_modes && InForeground()) tcsetattr(kIn, TCSANOW, &g.start);
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(SIGTSTP);  // stops here (an orphaned process group goes on at once)
+  InstallStop();
+  g_continued = 1;
+  PokeSelfPipe(g_wake);
+  errno = saved;
+}
+
+void OnContinue(int) {
+  g_continued = 1;
+  PokeSelfPipe(g_wake);
+}
+
+void Install(int sig, void (*handler)(int)) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sigaction(sig, &sa, nullptr);
+}
+
+void InstallStop() { Install(SIGTSTP, OnStop); }
+
+// ---- Raw mode -------------------------------------------------------------------
+
+void RawOn() {
+  if (!g.tty_in || !g.have_modes || g.raw_on) return;
+  g_raw_active = 1;
+  SetMode(g.raw);
+  g.raw_on = true;
+}
+
+void RawOff() {
+  if (!g.raw_on) return;
+  SetMode(g.start);
+  g.raw_on = false;
+  g_raw_active = 0;
+}
+
+// After a stop: raw mode again, once the terminal is ours.
+void TakeBackAfterStop() {
+  if (!g_continued) return;
+  g_continued = 0;
+  if (g.raw_on && InForeground()) SetMode(g.raw);
+}
+
+void WriteTerminal(std::string_view bytes) { WriteAll(kOut, bytes.data(), bytes.size()); }
+
+long long NowMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// ---- Keys -----------------------------------------------------------------------
+
+enum class Wait { Key, Interrupt, End };
+
+void KeepKeys(const std::vector<InputEvent>& events) {
+  for (const InputEvent& e : events)
+    if (e.kind == InputEvent::Key) g.keys.push_back(e);
+}
+
+// One byte of stdin, waiting at most ms (-1: without limit); the wait ends
+// early for a signal. 1: a byte; 0: none came; -1: the end of input.
+int ReadByte(int ms, unsigned char& c) {
+  pollfd p[2] = {{kIn, POLLIN, 0}, {g_wake.read_fd, POLLIN, 0}};
+  int r = poll(p, g_wake.read_fd >= 0 ? 2 : 1, ms);
+  if (r < 0) return errno == EINTR ? 0 : -1;
+  if (r > 0 && g_wake.read_fd >= 0 && (p[1].revents & POLLIN)) DrainSelfPipe(g_wake);
+  if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) return 0;
+  ssize_t n = read(kIn, &c, 1);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
+  return n == 1 ? 1 : -1;
+}
+
+// The next keystroke. On a terminal the bytes go through the key decoder
+// (a lone Esc is one when no byte follows within its timeout); mouse reports
+// are dropped. Without a terminal one byte is one key.
+Wait NextKey(InputEvent& key) {
+  if (!g.tty_in) {
+    unsigned char c;
+    int r;
+    while ((r = ReadByte(-1, c)) == 0) {
+      if (g_interrupted) {
+        g_interrupted = 0;
+        return Wait::Interrupt;
+      }
+    }
+    if (r < 0) return Wait::End;
+    key = InputEvent::Char(c);
+    return Wait::Key;
+  }
+  std::vector<InputEvent> events;
+  for (;;) {
+    if (!g.keys.empty()) {
+      key = g.keys.front();
+      g.keys.pop_front();
+      return Wait::Key;
+    }
+    if (g_interrupted) {
+      g_interrupted = 0;
+      return Wait::Interrupt;
+    }
+    TakeBackAfterStop();
+    const bool pending = g.decoder.Pending();
+    unsigned char c;
+    int r = ReadByte(pending ? KeyDecoder::kEscTimeoutMs : -1, c);
+    events.clear();
+    if (r > 0) {
+      g.decoder.Feed(std::string_view(reinterpret_cast<char*>(&c), 1), events);
+    } else if (r < 0 || (pending && !g_interrupted && !g_continued)) {
+      g.decoder.Timeout(events);
+    }
+    KeepKeys(events);
+    if (r < 0 && g.keys.empty()) return Wait::End;
+  }
+}
+
+bool IsCtrlC(const InputEvent& k) { return k.kind == InputEvent::Key && k.ch == kCtrlC && k.scan == 0; }
+
+// ---- After a program ------------------------------------------------------------
+
+// Gives typed keys back to the terminal's input queue, for the next program;
+// where the system refuses that, zebcmd keeps them for its own next key wait.
+void GiveBack(const std::string& typed) {
+  size_t i = 0;
+  for (; i < typed.size(); ++i)
+    if (ioctl(kIn, TIOCSTI, &typed[i]) != 0) break;
+  if (i == typed.size()) return;
+  std::vector<InputEvent> events;
+  g.decoder.Feed(std::string_view(typed).substr(i), events);
+  g.decoder.Timeout(events);
+  KeepKeys(events);
+}
+
+// Reads what the terminal sends up to its answer to a status request, and
+// drops the mouse reports in it. Runs in raw mode. Each item is told apart by
+// its own decoder, a byte at a time; the bytes of keys are given back.
+void DropMouseReports() {
+  WriteTerminal(kStatusRequest);
+  KeyDecoder items(g.utf8);
+  std::string item, typed;
+  std::vector<InputEvent> events;
+  const long long deadline = NowMs() + (g.status_answered ? kStatusWaitMs : kStatusShortWaitMs);
+  g.status_answered = false;
+  for (;;) {
+    long long left = deadline - NowMs();
+    if (left <= 0) break;
+    unsigned char c;
+    int wait = items.Pending() ? KeyDecoder::kEscTimeoutMs : static_cast<int>(left);
+    int r = ReadByte(wait, c);
+    if (r < 0) break;
+    events.clear();
+    if (r > 0) {
+      item.push_back(static_cast<char>(c));
+      items.Feed(std::string_view(item).substr(item.size() - 1), events);
+    } else if (items.Pending()) {
+      items.Timeout(events);
+    } else {
+      continue;
+    }
+    if (items.Pending()) continue;
+    if (item == kStatusAnswer) {
+      g.status_answered = true;
+      break;
+    }
+    for (const InputEvent& e : events) {
+      if (e.kind == InputEvent::Key) {
+        typed += item;
+        break;
+      }
+    }
+    item.clear();
+  }
+  if (!typed.empty()) GiveBack(typed);
+}
+
+}  // namespace
+
+void OpenConsole() {
+  g.tty_in = isatty(kIn);
+  g.tty_out = isatty(kOut);
+  g.utf8 = LocaleIsUtf8();
+  g.decoder = KeyDecoder(g.utf8);
+  if (g.tty_in) g.have_modes = tcgetattr(kIn, &g.start) == 0;
+  if (g.have_modes) g.raw = MakeRaw(g.start);
+  OpenSelfPipe(g_wake);
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) Install(sig, OnEndSignal);
+  Install(SIGINT, OnInterrupt);
+  InstallStop();
+  Install(SIGCONT, OnContinue);
+}
+
+void CloseConsole() {
+  RawOff();
+  if (g.tty_out) WriteTerminal("\x1b[0m");
+}
+
+void Out(std::string_view text) { WriteTerminal(Cp437ToTerminal(text, g.utf8)); }
+
+void Say(std::string_view text) {
+  Out(text);
+  Out("\n");
+}
+
+void ClearTerminal() { WriteTerminal("\x1b[H\x1b[2J"); }
+
+bool TakeInterrupt() {
+  if (!g_interrupted) return false;
+  g_interrupted = 0;
+  return true;
+}
+
+bool AskTerminate() {
+  const bool was_raw = g.raw_on;
+  RawOn();
+  Out("Terminate batch job (Y/N)? ");
+  bool stop = true;
+  for (;;) {
+    InputEvent k;
+    Wait w = NextKey(k);
+    if (w == Wait::End) {
+      Out("\n");
+      break;
+    }
+    if (w != Wait::Key || k.scan != 0) continue;
+    if (k.ch == 'y' || k.ch == 'Y') {
+      Out("Y\n");
+      break;
+    }
+    if (k.ch == 'n' || k.ch == 'N') {
+      Out("N\n");
+      stop = false;
+      break;
+    }
+  }
+  if (!was_raw) RawOff();
+  return stop;
+}
+
+bool PauseForKey() {
+  RawOn();  // before the text: a key typed on seeing it is a key, not a signal
+  Out("Press any key to continue . . .");
+  InputEvent k;
+  Wait w = NextKey(k);
+  bool go_on = true;
+  if (w == Wait::Interrupt || (w == Wait::Key && IsCtrlC(k))) {
+    Out("^C\n");
+    go_on = !AskTerminate();
+  } else {
+    Out("\n");
+  }
+  RawOff();
+  return go_on;
+}
+
+void BeforeProgram() {
+  Install(SIGINT, SIG_IGN);
+  Install(SIGQUIT, SIG_IGN);
+}
+
+void AfterProgram(bool killed) {
+  Install(SIGINT, OnInterrupt);
+  Install(SIGQUIT, OnEndSignal);
+  if (g.tty_out) WriteTerminal(std::string(kProgramRestore) + std::string(killed ? kColourReset : ""));
+  if (!g.tty_in || !g.have_modes) return;
+  g_raw_active = 1;
+  SetMode(g.raw);
+  if (g.tty_out) DropMouseReports();
+  SetMode(g.start);
+  g_raw_active = 0;
+  g.raw_on = false;
+}
+
+}  // namespace zebcmd

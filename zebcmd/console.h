@@ -1,0 +1,52 @@
+// zebcmd's terminal: its own text, the keys it reads itself (PAUSE and the
+// terminate question), and what it puts back after each program.
+//
+// - Text goes out as code page 437 characters in the terminal's encoding,
+//   with "\n" line ends: the terminal's output processing adds the CR, also
+//   in zebcmd's raw mode, which keeps output processing on.
+// - Keys are read in raw mode through the platform's key decoder, one byte
+//   at a time, so that a whole escape sequence is one key and what was typed
+//   after the key stays for the next reader. Mouse reports are no keys.
+//   Without a terminal one byte of stdin is a key; the end of input ends
+//   the wait.
+// - Signals: SIGINT while zebcmd itself runs is taken in (the interpreter
+//   asks before its next line); SIGTERM, SIGHUP and SIGQUIT put the
+//   terminal's modes back and end zebcmd as they would; SIGTSTP in raw mode
+//   puts the modes back before the stop, and raw mode comes back only when
+//   zebcmd is in the foreground again.
+#pragma once
+#include <string_view>
+
+namespace zebcmd {
+
+// Takes note of the terminal (stdin, stdout, their modes, the locale's
+// encoding) and installs the signal handlers. Called once at the start.
+void OpenConsole();
+// Raw mode off and the colours reset, at the end of the batch.
+void CloseConsole();
+
+// A code page 437 text, and one with a line end.
+void Out(std::string_view text);
+void Say(std::string_view text);
+// Clears the terminal in the colours in force.
+void ClearTerminal();
+
+// Whether a SIGINT came since the last call (and forgets it).
+bool TakeInterrupt();
+
+// "Press any key to continue . . ." and one key; Ctrl+C there asks the
+// terminate question. False when the user ends the batch.
+bool PauseForKey();
+// "Terminate batch job (Y/N)?": true for Y, and at the end of input.
+bool AskTerminate();
+
+// Around each program that zebcmd starts: SIGINT and SIGQUIT are the
+// program's alone while it runs; afterwards the terminal gets back what the
+// program may have left (zebcmd's modes, the mouse modes off, the cursor
+// shown, and after a program that a signal ended the colours reset), and
+// mouse reports still in flight are read and dropped, so that none reaches
+// PAUSE or the next program.
+void BeforeProgram();
+void AfterProgram(bool killed_by_signal);
+
+}  // namespace zebcmd

@@ -1,0 +1,25 @@
+// zebcmd, the command interpreter: runs a batch file one line at a time, as
+// the DOS command interpreter does, and starts the programs its lines name.
+//
+// - Before each line the file is opened again and read at the saved byte
+//   offset, so a program may rewrite the batch file: what counts is what
+//   stands at the offset then.
+// - The internal commands are ECHO, GOTO, CLS, "X:", CD/CHDIR, PAUSE and
+//   REM. They never pass through a shell: their arguments are only text and
+//   paths.
+// - Lines are taken as written: no %1 or %NAME% substitution.
+// - Any other line starts a program (lookup.h), through /bin/sh -c with the
+//   rest of the line as written. The program learns which batch file runs
+//   and where reading goes on (batchlink.h); one that ends with
+//   kExitEndBatch ends the batch. A program ended by Ctrl+C or Ctrl+\ leads
+//   to "Terminate batch job (Y/N)?".
+#pragma once
+#include <string>
+
+namespace zebcmd {
+
+// Runs the batch file (a host path) to its end on the process's terminal
+// (stdin/stdout). Returns the exit code: 0 when the batch ended.
+int RunBatch(const std::string& host_path);
+
+}  // namespace zebcmd

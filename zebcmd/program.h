@@ -1,0 +1,21 @@
+// Starting a program: the command line through /bin/sh -c, in a directory,
+// on the terminal as zebcmd has it, waited for.
+#pragma once
+#include <string>
+
+namespace zebcmd {
+
+struct ProgramEnd {
+  int status = 0;  // the exit code, or 128 + the signal that ended it
+  // Ended by a signal, as the process's status or the shell's 128 + signal
+  // says; by SIGINT or SIGQUIT (Ctrl+C, Ctrl+\).
+  bool killed = false;
+  bool interrupted = false;
+};
+
+// Runs `command` with /bin/sh -c in host_dir (the process's own working
+// directory when it is empty) and waits for it. The child gets the default
+// actions of all signals and an unblocked signal mask.
+ProgramEnd RunCommandLine(const std::string& command, const std::string& host_dir);
+
+}  // namespace zebcmd
