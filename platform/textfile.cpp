@@ -5,6 +5,14 @@
 // immediate stop). A failing operation leaves its code pending, or stops the
 // program at once when IOChecks is on at the call.
 //
+// Encoding: a file whose bytes up to its end (or its Ctrl-Z) are valid UTF-8
+// holding a non-ASCII character was written on Linux; it is read and written
+// as its characters in code page 437 (one byte each, "?" for a character the
+// code page lacks). Any other file is code page 437 bytes, read and written
+// as they are. The whole file is looked at when it is opened, before its
+// first line is read. A replaced or appended file keeps its encoding; a file
+// that is new, or holds ASCII only, is written in UTF-8 under a UTF-8 locale.
+//
 // Create or replace writes a temporary file beside the target (a name
 // starting with ".", so the DOS view never lists it) and renames it over the
 // target only when Close has written everything; the old file stays as it
@@ -17,14 +25,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <set>
 #include <string>
 
+#include "platform/cp437.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
 #include "platform/hostpath.h"
 #include "platform/posixio.h"
+#include "platform/utf8.h"
 #include "platform/program.h"
 
 bool IOChecks = false;
@@ -126,6 +138,8 @@ void Discard(TextFile& f) {
   f.out.clear();
   f.eof_seen = false;
   f.write_error = 0;
+  f.utf8 = false;
+  f.cut.clear();
 }
 
 // Writes the whole output buffer; 0 or the code.
@@ -133,6 +147,111 @@ int WriteOut(TextFile& f) {
   if (int err = WriteAll(f.fd, f.out.data(), f.out.size())) return DosWriteCodeFromErrno(err);
   f.out.clear();
   return DosOk;
+}
+
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+enum class Coding { Ascii, Utf8, Cp437 };
+
+// Follows a file's bytes chunk by chunk: whether they are ASCII only, UTF-8
+// with a non-ASCII character, or neither.
+struct CodingScan {
+  bool non_ascii = false;
+  bool invalid = false;
+  std::string carry;  // a character cut by the end of the last chunk
+};
+
+size_t SkipAscii(std::string_view s, size_t i) {
+  // Eight bytes at a time while none has its top bit set.
+  while (i + 8 <= s.size()) {
+    uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    if (w & 0x8080808080808080ull) break;
+    i += 8;
+  }
+  while (i < s.size() && static_cast<uint8_t>(s[i]) < 0x80) ++i;
+  return i;
+}
+
+void ScanChunk(CodingScan& scan, std::string_view chunk, bool final) {
+  std::string joined;
+  if (!scan.carry.empty()) {
+    joined = scan.carry + std::string(chunk);
+    chunk = joined;
+    scan.carry.clear();
+  }
+  for (size_t i = SkipAscii(chunk, 0); i < chunk.size() && !scan.invalid; i = SkipAscii(chunk, i)) {
+    long cp = 0;
+    size_t n = Utf8At(chunk.substr(i), final, cp);
+    if (n == 0) {
+      scan.carry = std::string(chunk.substr(i));
+      return;
+    }
+    if (cp < 0) scan.invalid = true;
+    scan.non_ascii = true;
+    i += n;
+  }
+}
+
+// What an open file holds from its start up to its Ctrl-Z or its end, and
+// whether it starts with a UTF-8 byte order mark. A file that cannot be read
+// counts as code page 437: reading it reports the error.
+Coding ScanCoding(int fd, bool& bom) {
+  CodingScan scan;
+  bom = false;
+  std::string chunk(64 * 1024, '\0');
+  off_t at = 0;
+  for (;;) {
+    ssize_t n = pread(fd, chunk.data(), chunk.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Coding::Cp437;
+    std::string_view got(chunk.data(), static_cast<size_t>(n));
+    if (at == 0) bom = got.substr(0, 3) == kByteOrderMark;
+    at += n;
+    size_t ctrl_z = got.find(kCtrlZ);
+    bool end = n == 0 || ctrl_z != std::string_view::npos;
+    ScanChunk(scan, got.substr(0, ctrl_z), end);
+    if (scan.invalid) return Coding::Cp437;
+    if (end) break;
+  }
+  if (!scan.carry.empty()) return Coding::Cp437;
+  return scan.non_ascii ? Coding::Utf8 : Coding::Ascii;
+}
+
+// What a file holds, by its name; a file that cannot be opened counts as
+// ASCII.
+Coding ScanFile(const std::string& host, bool& bom) {
+  bom = false;
+  int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return Coding::Ascii;
+  Coding c = ScanCoding(fd, bom);
+  close(fd);
+  return c;
+}
+
+// The encoding a written file gets: its own when it has one, else the
+// locale's.
+bool WritesUtf8(Coding old) {
+  if (old == Coding::Ascii) return LocaleIsUtf8();
+  return old == Coding::Utf8;
+}
+
+// The length of the part of a UTF-8 chunk that does not end inside a
+// character; the rest waits for the next chunk.
+size_t WholeCharacters(std::string_view s) {
+  size_t back = 0;
+  while (back < 3 && back < s.size()) {
+    uint8_t c = static_cast<uint8_t>(s[s.size() - 1 - back]);
+    if ((c & 0xC0) != 0x80) {
+      if (c >= 0xC0) {
+        long cp = 0;
+        if (Utf8At(s.substr(s.size() - 1 - back), false, cp) == 0) return s.size() - 1 - back;
+      }
+      break;
+    }
+    ++back;
+  }
+  return s.size();
 }
 
 // Makes the next byte available; false at the physical end or on a read
@@ -150,9 +269,22 @@ bool Fill(TextFile& f, int& err) {
       err = RtDiskReadError;
       return false;
     }
-    if (n == 0) return false;
-    f.buf.assign(chunk, static_cast<size_t>(n));
-    return true;
+    if (n == 0) {
+      if (f.cut.empty()) return false;
+      // The file ends inside a character.
+      f.buf = Utf8ToCp437Text(f.cut);
+      f.cut.clear();
+      return true;
+    }
+    if (!f.utf8) {
+      f.buf.assign(chunk, static_cast<size_t>(n));
+      return true;
+    }
+    std::string bytes = f.cut + std::string(chunk, static_cast<size_t>(n));
+    size_t whole = WholeCharacters(bytes);
+    f.cut = bytes.substr(whole);
+    f.buf = Utf8ToCp437Text(std::string_view(bytes).substr(0, whole));
+    if (!f.buf.empty()) return true;
   }
 }
 
@@ -258,6 +390,9 @@ void Reset(TextFile& f) {
   struct stat st;
   int code = OpenExisting(host, O_RDONLY, fd, st);
   if (code) return Fail(code);
+  bool bom = false;
+  f.utf8 = ScanCoding(fd, bom) == Coding::Utf8;
+  if (f.utf8 && bom) lseek(fd, 3, SEEK_SET);
   f.fd = fd;
   f.host_path = host;
   f.mode = 1;
@@ -287,6 +422,9 @@ void Rewrite(TextFile& f) {
       // Not allowed to give it the old owner: it stays ours.
     }
   }
+  bool bom = false;
+  f.utf8 = WritesUtf8(exists ? ScanFile(target, bom) : Coding::Ascii);
+  if (f.utf8 && bom) f.out = kByteOrderMark;
   f.fd = fd;
   f.temp_path = tmpl;
   f.host_path = target;
@@ -320,6 +458,8 @@ void Append(TextFile& f) {
       break;
     }
   }
+  bool bom = false;
+  f.utf8 = WritesUtf8(ScanCoding(fd, bom));
   f.fd = fd;
   f.host_path = host;
   f.mode = 2;
@@ -366,7 +506,10 @@ void Write(TextFile& f, std::string_view s) {
   if (Blocked()) return;
   if (!ReadyForOutput(f)) return;
   if (f.write_error) return Fail(f.write_error);
-  f.out.append(s);
+  if (f.utf8)
+    f.out.append(Cp437ToUtf8Text(s));
+  else
+    f.out.append(s);
   if (f.out.size() >= kChunk) {
     int code = WriteOut(f);
     if (code) {

@@ -26,6 +26,8 @@ struct TextFile {
   bool assigned = false;
   std::string out;        // write buffer
   int write_error = 0;    // a write failed: Close keeps the old file and reports it
+  bool utf8 = false;      // the file holds UTF-8: read and written as code page 437
+  std::string cut;        // reading UTF-8: the start of a character the last chunk cut
 };
 
 void Assign(TextFile& f, std::string_view name);

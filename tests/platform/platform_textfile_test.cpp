@@ -144,6 +144,171 @@ TEST_F(TextFiles, ReadTakesAtMostNCharactersOfTheLine) {
   EXPECT_EQ(IOResult(), 0);
 }
 
+// ---- encodings ------------------------------------------------------------------
+
+// The locale for one test: LC_ALL set, put back afterwards.
+class LocaleFor {
+ public:
+  explicit LocaleFor(const char* lc_all) {
+    if (const char* old = std::getenv("LC_ALL")) saved_ = old, had_ = true;
+    setenv("LC_ALL", lc_all, 1);
+  }
+  ~LocaleFor() {
+    if (had_)
+      setenv("LC_ALL", saved_.c_str(), 1);
+    else
+      unsetenv("LC_ALL");
+  }
+
+ private:
+  std::string saved_;
+  bool had_ = false;
+};
+
+// Every line of a DOS file, read to its end through ReadLn.
+std::vector<std::string> ReadAllLines(const char* dos_name) {
+  TextFile f;
+  Assign(f, dos_name);
+  Reset(f);
+  std::vector<std::string> got;
+  while (!Eof(f) && got.size() < 1000) {
+    std::string s;
+    ReadLn(f, s);
+    got.push_back(s);
+  }
+  Close(f);
+  return got;
+}
+
+TEST_F(TextFiles, Utf8FilesReadAsTheirCodePageCharacters) {
+  const std::string ascii_lines = [] {
+    std::string s;
+    for (int i = 0; i < 400; ++i) s += "an ascii line of some length\r\n";  // 12,000 bytes
+    return s;
+  }();
+  std::vector<std::string> ascii_read(400, "an ascii line of some length");
+  auto with = [&](std::vector<std::string> v, std::vector<std::string> more) {
+    v.insert(v.end(), more.begin(), more.end());
+    return v;
+  };
+  // A line whose "é" (two bytes in UTF-8) straddles the first 4,096 bytes.
+  std::string straddle = std::string(4095, 'a') + "\xC3\xA9" + "b\r\n";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"UTF-8", "Caf\xC3\xA9\r\n\xC3\x9C" "ber\n", {"Caf\x82", "\x9A" "ber"}},
+      {"code page 437 stays bytes", "Caf\x82\r\n\x9A" "ber\r\n", {"Caf\x82", "\x9A" "ber"}},
+      {"one invalid byte makes all of it code page 437", "Caf\xC3\xA9 \xFF\r\n", {"Caf\xC3\xA9 \xFF"}},
+      {"a character the code page lacks", "5 \xE2\x82\xAC, \xE2\x86\x90, \xF0\x9F\x98\x80\r\n", {"5 ?, ?, ?"}},
+      {"a character below 128 in the code page is no control code", "\xE2\x98\xBA\r\n", {"?"}},
+      {"a leading byte order mark is not text", "\xEF\xBB\xBF" "Caf\xC3\xA9\r\n", {"Caf\x82"}},
+      {"what follows Ctrl-Z does not count", "Caf\xC3\xA9\r\n\x1A\xFF\xFE", {"Caf\x82"}},
+      {"a cut character before Ctrl-Z is no UTF-8", "Caf\xC3\x1A", {"Caf\xC3"}},
+      {"ASCII only", "plain\r\n", {"plain"}},
+      {"the first non-ASCII byte after the first chunks",
+       ascii_lines + "Caf\xC3\xA9\r\n", with(ascii_read, {"Caf\x82"})},
+      {"an invalid byte after the first chunks",
+       "Caf\xC3\xA9\r\n" + ascii_lines + "\x82\r\n", with({"Caf\xC3\xA9"}, with(ascii_read, {"\x82"}))},
+      {"a character across two chunks", straddle, {std::string(255, 'a'), }},
+  };
+  for (const Case& c : cases) {
+    Put(root + "/in.txt", c.bytes);
+    EXPECT_EQ(ReadAllLines("IN.TXT"), c.lines) << c.what;
+    EXPECT_EQ(IOResult(), 0) << c.what;
+  }
+
+  // Read counts characters: "é" is one, and the character cut by the
+  // chunk's end comes through whole.
+  Put(root + "/in.txt", straddle);
+  TextFile f;
+  Assign(f, "IN.TXT");
+  Reset(f);
+  std::string s;
+  for (int i = 0; i < 4095 / 255; ++i) Read(f, s, 255);
+  Read(f, s, 255);
+  EXPECT_EQ(s, std::string(4095 % 255, 'a') + "\x82" + "b");
+  Close(f);
+  EXPECT_EQ(IOResult(), 0);
+}
+
+TEST_F(TextFiles, ReplacedAndAppendedFilesKeepTheirEncoding) {
+  struct Case {
+    const char* what;
+    const char* locale;
+    bool exists;
+    std::string old_bytes;
+    bool append;
+    std::string expected;  // the file afterwards; "Caf\x82" was written
+  };
+  const std::string utf8 = "Caf\xC3\xA9\r\n";
+  const std::string cp437 = "Caf\x82\r\n";
+  const Case cases[] = {
+      {"new file, UTF-8 locale", "C.UTF-8", false, "", false, utf8},
+      {"new file, other locale", "C", false, "", false, cp437},
+      {"new file, Latin-1 locale", "de_DE.ISO-8859-1", false, "", false, cp437},
+      {"replaced UTF-8 file, other locale", "C", true, "\xC3\x9C" "ber\r\n", false, utf8},
+      {"replaced code page file, UTF-8 locale", "C.UTF-8", true, "\x9A" "ber\r\n", false, cp437},
+      {"replaced ASCII file, UTF-8 locale", "C.UTF-8", true, "plain\r\n", false, utf8},
+      {"replaced ASCII file, other locale", "C", true, "plain\r\n", false, cp437},
+      {"replaced UTF-8 file keeps its byte order mark", "C", true, "\xEF\xBB\xBFx\xC3\xA9\r\n", false,
+       "\xEF\xBB\xBF" + utf8},
+      {"appended UTF-8 file, other locale", "C", true, "\xC3\x9C" "ber\r\n", true,
+       "\xC3\x9C" "ber\r\n" + utf8},
+      {"appended code page file, UTF-8 locale", "C.UTF-8", true, "\x9A" "ber\r\n", true,
+       "\x9A" "ber\r\n" + cp437},
+      {"appended ASCII file, UTF-8 locale", "C.UTF-8", true, "plain\r\n", true, "plain\r\n" + utf8},
+      {"appended ASCII file, other locale", "C", true, "plain\r\n", true, "plain\r\n" + cp437},
+      {"appended UTF-8 file ending in Ctrl-Z", "C", true, "\xC3\x9C" "ber\r\n\x1A", true,
+       "\xC3\x9C" "ber\r\n" + utf8},
+  };
+  for (const Case& c : cases) {
+    LocaleFor locale(c.locale);
+    unlink((root + "/OUT.TXT").c_str());
+    if (c.exists) Put(root + "/OUT.TXT", c.old_bytes);
+    TextFile f;
+    Assign(f, "OUT.TXT");
+    if (c.append)
+      Append(f);
+    else
+      Rewrite(f);
+    WriteLn(f, "Caf\x82");
+    Close(f);
+    EXPECT_EQ(IOResult(), 0) << c.what;
+    EXPECT_EQ(Get(root + "/OUT.TXT"), c.expected) << c.what;
+  }
+}
+
+// A file read and written again line by line comes out byte for byte the
+// same, in either encoding and under either locale.
+TEST_F(TextFiles, ReadAndRewrittenFilesAreUnchanged) {
+  std::string dos_made;  // every byte a DOS text may hold, in lines
+  for (int c = 0x20; c < 0x100; ++c) {
+    if (c == 0x7F) continue;
+    dos_made += static_cast<char>(c);
+    if (c % 32 == 31) dos_made += "\r\n";
+  }
+  dos_made += "\r\n";
+  std::string linux_made = "Men\xC3\xBC: Caf\xC3\xA9, \xC3\x9C" "ber, \xC2\xBD \xE2\x96\x91\xE2\x94\x82\r\n"
+                           "\xCE\xB1\xCE\x93 \xE2\x88\x9E \xC2\xB0" "C\r\n";
+  for (const char* locale : {"C.UTF-8", "C"}) {
+    for (const std::string& bytes : {dos_made, linux_made}) {
+      LocaleFor l(locale);
+      Put(root + "/same.txt", bytes);
+      std::vector<std::string> lines = ReadAllLines("SAME.TXT");
+      TextFile f;
+      Assign(f, "SAME.TXT");
+      Rewrite(f);
+      for (const std::string& line : lines) WriteLn(f, line);
+      Close(f);
+      EXPECT_EQ(IOResult(), 0);
+      EXPECT_EQ(Get(root + "/same.txt"), bytes) << locale;
+    }
+  }
+}
+
 // ---- writing ------------------------------------------------------------------
 
 TEST_F(TextFiles, WritesCrLfAndAppends) {
