@@ -10,6 +10,7 @@
 #include <set>
 
 #include "platform/ascii.h"
+#include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/hostpath.h"
 
@@ -141,6 +142,14 @@ std::string LookupInMap(const DosDirMap& map, std::string_view comp) {
   it = map.by_host.find(std::string(comp));
   if (it != map.by_host.end()) return map.entries[it->second].host;
   it = map.by_upper.find(AsciiUpper(comp));
+  if (it != map.by_upper.end()) return map.entries[it->second].host;
+  // A name with code page 437 characters (from a menu or a batch file) for a
+  // host name in UTF-8.
+  std::string utf8 = Cp437ToUtf8Text(comp);
+  if (utf8 == comp) return {};
+  it = map.by_host.find(utf8);
+  if (it != map.by_host.end()) return map.entries[it->second].host;
+  it = map.by_upper.find(AsciiUpper(utf8));
   if (it != map.by_upper.end()) return map.entries[it->second].host;
   return {};
 }

@@ -40,5 +40,6 @@ int MapDirectory(const std::string& host_dir, DosDirMap& out);
 
 // Looks a DOS path component up in a mapped directory: its DOS name (an 8.3
 // name or an alias), then the host name as written, then the host name
-// without regard to case. The host name, or empty.
+// without regard to case; a component holding code page 437 characters is
+// also looked for as the same characters in UTF-8. The host name, or empty.
 std::string LookupInMap(const DosDirMap& map, std::string_view comp);

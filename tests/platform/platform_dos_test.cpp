@@ -185,6 +185,34 @@ TEST_F(DosTree, UpperCaseDosPathsFindLowerCaseHostNames) {
   EXPECT_EQ(host, "/tmp");
 }
 
+// A menu read from a UTF-8 file names "Café" in code page 437 ("Caf" and
+// 0x82); the host directory is named in UTF-8.
+TEST_F(DosTree, CodePageNamesFindUtf8HostNames) {
+  fs::create_directories(d_root + "/Caf\xC3\xA9/\xC3\x9C" "ber");
+  Touch(d_root + "/Caf\xC3\xA9/\xC3\x9C" "ber/men\xC3\xBC.zeb");
+  struct Case {
+    const char* dos;
+    std::string host;
+  };
+  const Case cases[] = {
+      {"D:\\Caf\x82", d_root + "/Caf\xC3\xA9"},
+      {"D:\\CAF\x82", d_root + "/Caf\xC3\xA9"},
+      {"D:\\CAF~1", d_root + "/Caf\xC3\xA9"},
+      {"D:\\Caf\xC3\xA9", d_root + "/Caf\xC3\xA9"},
+      {"D:\\Caf\x82\\\x9A" "ber\\men\x81.zeb", d_root + "/Caf\xC3\xA9/\xC3\x9C" "ber/men\xC3\xBC.zeb"},
+  };
+  for (const Case& c : cases) {
+    std::string host;
+    EXPECT_EQ(DosToHost(c.dos, host), 0) << c.dos;
+    EXPECT_EQ(host, c.host) << c.dos;
+  }
+  EXPECT_EQ(ChangeDir("\\Caf\x82\\\x9A" "ber"), 0);
+  EXPECT_EQ(Cwd(), d_root + "/Caf\xC3\xA9/\xC3\x9C" "ber");
+  std::string dir;
+  GetDir(0, dir);
+  EXPECT_EQ(dir, "D:\\CAF~1\\BER~1");
+}
+
 TEST_F(DosTree, ChangeDirFollowsPathsAndPerDriveDirectories) {
   fs::create_directories(d_root + "/menus/games");
   fs::create_directories(d_root + "/menus/longdirectoryname");
