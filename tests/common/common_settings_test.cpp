@@ -107,6 +107,10 @@ TEST_F(SettingsFile, ReadsTheFieldsOfLineTwoInTheirColumns) {
       {"one line", "\\ONLY\r\n", "\\ONLY", "", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
       {"a Ctrl-Z ends the data", "\\Z\r\n\x1A" "C011414040015050050050050050050150\r\n", "\\Z", "",
        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"home directory in UTF-8", "\\Caf\xC3\xA9\\M\xC3\xBC\r\nC011414040015050050050050050050150\r\n",
+       "\\Caf\x82\\M\x81", "C", {1, 14, 14, 4, 0, 15, 50, 50, 50, 50, 50, 50, 150}},
+      {"home directory in code page 437", "\\Caf\x82\\M\x81\r\nC011414040015050050050050050050150\r\n",
+       "\\Caf\x82\\M\x81", "C", {1, 14, 14, 4, 0, 15, 50, 50, 50, 50, 50, 50, 150}},
       {"out of range kept as it is", "\\A\r\nC991414040015050050050050050050-99\r\n", "\\A", "C",
        {99, 14, 14, 4, 0, 15, 50, 50, 50, 50, 50, 50, -99}},
   };

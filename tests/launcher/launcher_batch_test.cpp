@@ -89,6 +89,62 @@ TEST_F(BatchFile, HeadReplacesTheWholeFileAndIsTheSameOnEveryRun) {
   EXPECT_EQ(Get(file), first);
 }
 
+// The three code page letters of the cases below, in UTF-8.
+std::string InUtf8(std::string cp437) {
+  std::string r;
+  for (char c : cp437) {
+    if (c == '\x82')
+      r += "\xC3\xA9";  // é
+    else if (c == '\x81')
+      r += "\xC3\xBC";  // ü
+    else if (c == '\xE1')
+      r += "\xC3\x9F";  // ß
+    else
+      r += c;
+  }
+  return r;
+}
+
+// A home and a command with non-ASCII letters: the head and the block are
+// written in the encoding the batch file has, or, for a new or ASCII-only
+// one, in UTF-8 under a UTF-8 locale.
+TEST_F(BatchFile, HeadAndBlockKeepTheBatchFilesEncoding) {
+  struct Case {
+    const char* what;
+    const char* locale;
+    const char* old_file;  // nullptr: no L.BAT yet
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"new, UTF-8 locale", "C.UTF-8", nullptr, true},
+      {"new, other locale", "C", nullptr, false},
+      {"ASCII, UTF-8 locale", "C.UTF-8", "Echo off\r\n", true},
+      {"code page 437, UTF-8 locale", "C.UTF-8", "REM Caf\x82\r\n", false},
+      {"UTF-8, other locale", "C", "REM Caf\xC3\xA9\r\n", true},
+  };
+  const char* old_lc_all = std::getenv("LC_ALL");
+  const std::string saved_lc_all = old_lc_all ? old_lc_all : "";
+  LauncherSettings.HomeDir = "\\Caf\x82";
+  const std::string block = "D:\r\nCD\\Caf\x82\r\necho gr\x81\xE1" "e \r\nPAUSE\r\nGoto Start\r\n";
+  for (const Case& c : cases) {
+    setenv("LC_ALL", c.locale, 1);
+    unlink((root + "/L.BAT").c_str());
+    if (c.old_file) Put(root + "/L.BAT", c.old_file);
+    WriteBatchHead();
+    std::string head = ExpectedHead("C", "\\Caf\x82");
+    EXPECT_EQ(Batch(), c.utf8 ? InUtf8(head) : head) << c.what;
+    SubMenuTable[1] = {"Topic", "echo gr\x81\xE1" "e |PAUSE", "D:\\Caf\x82"};
+    CurrentEntry = 1;
+    AppendLaunchCommands();
+    EXPECT_EQ(Batch(), c.utf8 ? InUtf8(head + block) : head + block) << c.what;
+    EXPECT_EQ(IOResult(), 0) << c.what;
+  }
+  if (old_lc_all)
+    setenv("LC_ALL", saved_lc_all.c_str(), 1);
+  else
+    unsetenv("LC_ALL");
+}
+
 struct BlockCase {
   const char* name;
   std::string program;

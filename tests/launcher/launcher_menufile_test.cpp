@@ -88,6 +88,42 @@ TEST_F(MenuFile, FieldsAreTakenFromTheirColumnsUntrimmed) {
   EXPECT_EQ(MainMenuTable[2].ProgramName, "SUB.ZEB") << "the main table stays";
 }
 
+// A menu saved by a Linux editor in UTF-8 and one saved on DOS in code page
+// 437 read the same: one character a column, so the fields after a topic
+// with "é" in it keep their columns.
+TEST_F(MenuFile, Utf8AndCodePageMenusReadTheSame) {
+  using zebtest::Utf8MenuLine;
+  struct Case {
+    const char* what;
+    std::string main_file, sub_file;
+  };
+  const Case cases[] = {
+      {"UTF-8",
+       Utf8MenuLine("Caf\xC3\xA9 und Kuchen", "S\xC3\x9C" "D.ZEB") + "\n" + Utf8MenuLine("\xC3\x9C" "bersicht", "X.ZEB") + "\n",
+       Utf8MenuLine("Gr\xC3\xBC\xC3\x9F" "e \xE2\x86\x92 Welt", "echo gr\xC3\xBC\xC3\x9F" "e |PAUSE",
+                    "D:\\Caf\xC3\xA9") + "\n"},
+      {"code page 437",
+       MenuLine("Caf\x82 und Kuchen", "S\x9A" "D.ZEB") + "\r\n" + MenuLine("\x9A" "bersicht", "X.ZEB") + "\r\n",
+       MenuLine("Gr\x81\xE1" "e ? Welt", "echo gr\x81\xE1" "e |PAUSE", "D:\\Caf\x82") + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    Put(root + "/Menu.ZEB", c.main_file);
+    Put(root + "/S\xC3\x9C" "D.ZEB", c.sub_file);
+    LoadMainMenu();
+    EXPECT_EQ(EntryCount, 2) << c.what;
+    EXPECT_EQ(MainMenuTable[1].Topic, "Caf\x82 und Kuchen     ") << c.what;
+    EXPECT_EQ(MainMenuTable[1].ProgramName, "S\x9A" "D.ZEB" + std::string(23, ' ')) << c.what;
+    EXPECT_EQ(MainMenuTable[2].Topic, "\x9A" "bersicht" + std::string(11, ' ')) << c.what;
+    // The sub-menu's name in code page 437 finds the file named in UTF-8.
+    CurrentEntry = 1;
+    LoadSubMenu();
+    EXPECT_EQ(EntryCount, 1) << c.what;
+    EXPECT_EQ(SubMenuTable[1].Topic, "Gr\x81\xE1" "e ? Welt" + std::string(8, ' ')) << c.what;
+    EXPECT_EQ(SubMenuTable[1].ProgramName, "echo gr\x81\xE1" "e |PAUSE" + std::string(13, ' ')) << c.what;
+    EXPECT_EQ(SubMenuTable[1].Path, "D:\\Caf\x82") << c.what;
+  }
+}
+
 TEST_F(MenuFile, AtMostSeventyFiveEntries) {
   std::string text;
   for (int i = 1; i <= 80; ++i) text += MenuLine("T" + std::to_string(i), "P", "") + "\r\n";

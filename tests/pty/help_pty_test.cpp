@@ -308,6 +308,40 @@ TEST(Help, LinuxLineEndsReadLikeDosOnes) {
   EXPECT_EQ(s.WaitExit(), 0);
 }
 
+// A help text saved in UTF-8 on Linux and one saved in code page 437 on DOS
+// show the same characters, one cell each: a line of 79 "é" stays in one
+// row.
+TEST(Help, TextInEitherEncodingShowsItsCharacters) {
+  std::string row_of_e_utf8, row_of_e_cp437;
+  for (int i = 0; i < 79; ++i) {
+    row_of_e_utf8 += "\xC3\xA9";
+    row_of_e_cp437 += "\x82";
+  }
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"UTF-8", "Caf\xC3\xA9, \xC3\x9C" "bersicht, Stra\xC3\x9F" "e \xE2\x86\x92 \xC2\xBD\n" + row_of_e_utf8 +
+                    "\nnext\n"},
+      {"code page 437", "Caf\x82, \x9A" "bersicht, Stra\xE1" "e ? \xAB\r\n" + row_of_e_cp437 + "\r\nnext\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    WriteFile(dir.path() + "/ZEBHelp.txt", c.bytes);
+    PtySession s;
+    ASSERT_TRUE(StartHelp(s, dir.path()));
+    ASSERT_TRUE(s.WaitForRowText(10, kEnd)) << s.ScreenText();
+    EXPECT_EQ(Row(s, 7), "Caf\xC3\xA9, \xC3\x9C" "bersicht, Stra\xC3\x9F" "e ? \xC2\xBD");
+    EXPECT_EQ(Row(s, 8), row_of_e_utf8);
+    EXPECT_EQ(Row(s, 9), "next");
+    ASSERT_TRUE(s.Send(" "));
+    EXPECT_EQ(s.WaitExit(), 0);
+  }
+}
+
 // ---- the delivered help text ------------------------------------------------
 
 std::string ReadDelivered() {

@@ -483,6 +483,50 @@ TEST_F(LauncherPty, SubMenuNameWithPaddingBlanks) {
   Finish(s);
 }
 
+// Menus saved in UTF-8 by a Linux editor, and the same menus saved in code
+// page 437 on DOS: the topics show their letters in their columns, the
+// sub-menu named "SÜD.ZEB" is found under its UTF-8 file name, and the chosen
+// entry runs in its directory.
+TEST_F(LauncherPty, MenusInUtf8OrCodePage437ShowTheirLettersAndRun) {
+  using zebtest::Utf8MenuLine;
+  struct Case {
+    const char* what;
+    std::string main_menu, sub_menu;
+  };
+  const Case cases[] = {
+      {"UTF-8",
+       Utf8MenuLine("Caf\xC3\xA9", "S\xC3\x9C" "D.ZEB") + "\n" + Utf8MenuLine("\xC3\x9C" "ber", "FILES.ZEB") + "\n",
+       Utf8MenuLine("Stra\xC3\x9F" "e", "WHERE", "D:\\WORK\\DEEP") + "\n" + Utf8MenuLine("Gr\xC3\xBC\xC3\x9F" "e", "SAY x", "\\") +
+           "\n"},
+      {"code page 437",
+       CrLf({MenuLine("Caf\x82", "S\x9A" "D.ZEB"), MenuLine("\x9A" "ber", "FILES.ZEB")}),
+       CrLf({MenuLine("Stra\xE1" "e", "WHERE", "D:\\WORK\\DEEP"), MenuLine("Gr\x81\xE1" "e", "SAY x", "\\")})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink(logfile.c_str());
+    WriteAll(home + "/Menu.ZEB", c.main_menu);
+    WriteAll(home + "/S\xC3\x9C" "D.ZEB", c.sub_menu);
+    PtySession s;
+    Start(s);
+    ASSERT_TRUE(s.WaitForTextAt(0, 4, "Caf\xC3\xA9", kWait)) << s.ScreenText();
+    EXPECT_EQ(s.TextAt(0, 4, 20), "Caf\xC3\xA9" + std::string(16, ' '));
+    EXPECT_EQ(s.TextAt(0, 29, 20), "\xC3\x9C" "ber" + std::string(16, ' '));
+    EXPECT_EQ(s.Attr(0, 4 + 19), kBar) << "the bar covers the whole topic";
+    EXPECT_EQ(s.Attr(0, 4 + 20), kNormal);
+    s.Send(zebpty::key::Enter);
+    ASSERT_TRUE(s.WaitForTextAt(0, 4, "Stra\xC3\x9F" "e", kWait)) << s.ScreenText();
+    EXPECT_EQ(s.TextAt(0, 29, 20), "Gr\xC3\xBC\xC3\x9F" "e" + std::string(15, ' '));
+    s.Send(zebpty::key::Enter);
+    ASSERT_TRUE(s.WaitUntil([&] { return Log().size() > 0; }, kWait)) << s.ScreenText();
+    EXPECT_EQ(Log(), home + "/WORK/DEEP\n");
+    ASSERT_TRUE(s.WaitForTextAt(0, 4, "Caf\xC3\xA9", kWait)) << s.ScreenText();
+    s.SendEsc();
+    Finish(s);
+    EXPECT_EQ(Batch(), head);
+  }
+}
+
 // An entry on drive C: (the host's root): the block switches the drive, and
 // the head's lines 4 and 5 bring the next run back to the home on D:.
 TEST_F(LauncherPty, CommandOnAnotherDriveAndBackHome) {
