@@ -1,0 +1,3 @@
+#include "setup/zebsetup.h"
+
+int main() { return ZebSetupMain(); }
