@@ -48,6 +48,9 @@ class Backend {
   virtual bool EgaMonochrome() { return false; }
   // Whether the terminal gives mouse reports (the driver is then present).
   virtual bool MouseAvailable() { return false; }
+  // The mouse driver's first reset: from now on the terminal is to send its
+  // mouse reports. Until then it keeps them (and its own text selection).
+  virtual void StartMouseReports() {}
   // Program end: leave the terminal as it was (screen content stays).
   virtual void Shutdown() = 0;
 };

@@ -589,3 +589,15 @@ void KeyDecoder::Timeout(std::vector<InputEvent>& out) {
   while (pos < buf_.size()) pos += DecodeOne(std::string_view(buf_).substr(pos), true, out);
   buf_.clear();
 }
+
+std::string KeyDecoder::TakePending() {
+  std::string pending;
+  pending.swap(buf_);
+  return pending;
+}
+
+bool KeyDecoder::IsMouseReport(std::string_view s) {
+  if (s.size() < 3 || static_cast<uint8_t>(s[0]) != kEsc || s[1] != '[') return false;
+  const Seq q = Scan(s);
+  return IsMouse(q) && q.len == s.size();
+}

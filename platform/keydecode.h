@@ -20,6 +20,17 @@ class KeyDecoder {
   bool Pending() const { return !buf_.empty(); }
   // The wait for more bytes is over: what is pending is taken as typed.
   void Timeout(std::vector<InputEvent>& out);
+  // Hands over the bytes of a partial sequence and forgets them.
+  std::string TakePending();
+  // Decodes the one key, mouse report or other sequence at the start of s
+  // into out and returns its length: 0 when s is the start of something
+  // longer (never 0 when final). For a caller that needs each report's bytes.
+  size_t Next(std::string_view s, bool final, std::vector<InputEvent>& out) {
+    return DecodeOne(s, final, out);
+  }
+  // Whether the bytes are one whole mouse report (also one that gives no
+  // event, such as the wheel's).
+  static bool IsMouseReport(std::string_view s);
   static constexpr int kEscTimeoutMs = 50;
 
   // rxvt counts its shifted F keys on from F11, so CSI 23~ and 24~ are

@@ -11,6 +11,7 @@ constexpr int kMaxX = 639, kMaxY = 199;
 
 struct Driver {
   bool present = false;
+  bool reset_once = false;  // a program has reset the driver: it uses the mouse
   int x = 320, y = 100;    // virtual pointer, 640x200 points
   int hidden = 1;          // show/hide counter: 0 shows the pointer
   uint8_t buttons = 0;     // bit 0 left, bit 1 right, bit 2 middle
@@ -93,6 +94,11 @@ void Intr33(Registers& r) {
   ApplyEvents();
   switch (r.ax) {
     case 0x00:  // reset: pointer to the centre, hidden; buttons as they are held
+      // The program uses the mouse: the terminal's reports begin.
+      if (!g.reset_once) {
+        g.reset_once = true;
+        if (Backend* b = CurrentBackend()) b->StartMouseReports();
+      }
       g.x = 320;
       g.y = 100;
       g.hidden = 1;

@@ -28,6 +28,7 @@
 #include "platform/cp437.h"
 #include "platform/crt.h"
 #include "platform/keydecode.h"
+#include "platform/mouse_reports.h"
 #include "platform/posixio.h"
 #include "platform/program.h"
 #include "platform/terminal_writer.h"
@@ -38,8 +39,8 @@ namespace {
 constexpr int kInFd = 0;
 constexpr int kOutFd = 1;
 
-const char kMouseOn[] = "\x1b[?1000h\x1b[?1003h\x1b[?1006h";
-const char kMouseOff[] = "\x1b[?1006l\x1b[?1003l\x1b[?1000l";
+const char* const kMouseOn = kMouseModesOn;
+const char* const kMouseOff = kMouseModesOff;
 
 // Everything the signal handlers touch.
 struct SignalShared {
@@ -49,7 +50,8 @@ struct SignalShared {
   bool have_saved = false;
   termios saved{};  // the modes found at start-up
   termios raw{};
-  bool mouse = false;  // mouse modes are switched on while active
+  bool mouse = false;  // the terminal takes the mouse modes
+  volatile sig_atomic_t reports = 0;  // the mouse modes are on (a program uses the mouse)
   // The restore string of a signal: mouse off, SGR reset, cursor shown,
   // below the 80x25 screen (an abnormal end leaves no colours behind).
   char restore[160] = {};
@@ -100,7 +102,7 @@ void OnFatalSignal(int sig, siginfo_t* info, void*) {
 void TakeTerminalBack() {
   if (g.active) {
     tcsetattr(kInFd, TCSADRAIN, &g.raw);
-    WriteAllRaw(g.resume, g.resume_len);
+    if (g.reports) WriteAllRaw(g.resume, g.resume_len);
   }
   g.cont = 1;
   PokeSelfPipe(g.wake);
@@ -250,21 +252,34 @@ class TerminalBackend : public Backend {
     return writer_.mode() == ColorMode::Mono ? Adapter::Monochrome : Adapter::Vga;
   }
   bool MouseAvailable() override { return mouse_; }
+  void StartMouseReports() override {
+    if (shut_ || !mouse_ || reports_) return;
+    reports_ = true;
+    g.reports = 1;
+    WriteOut(kMouseOn);
+  }
 
   void Shutdown() override;
 
   // zebcmd hands the terminal to a child and takes it back.
   void HandOver() {
     if (shut_) return;
-    std::string out;
-    if (mouse_) out += kMouseOff;
-    out += "\x1b[?25h";
-    WriteOut(out);
+    typed_ = EndMouseReports();
+    WriteOut("\x1b[?25h");
     writer_.ForgetCursorAndSgr();
+  }
+  // After the terminal's own modes are back: the keys typed while the mouse
+  // reports were drained go back to the terminal's input.
+  void ReturnTyped() {
+    ReturnTypedBytes(kInFd, typed_);
+    typed_.clear();
   }
   void TakeBack() {
     if (shut_) return;
-    if (mouse_) WriteOut(kMouseOn);
+    if (reports_) {
+      g.reports = 1;
+      WriteOut(kMouseOn);
+    }
     writer_.ForgetCursorAndSgr();
   }
 
@@ -336,9 +351,20 @@ class TerminalBackend : public Backend {
 
   void HangUp();
 
+  // The mouse modes off, and none of their reports left for the next
+  // program; returns the keys typed meanwhile.
+  std::string EndMouseReports() {
+    if (!g.reports) return {};
+    g.reports = 0;
+    WriteOut(kMouseOff);
+    return DropMouseReportsInFlight(kInFd, kOutFd, decoder_);
+  }
+
   ScreenWriter writer_;
   KeyDecoder decoder_;
   bool mouse_;
+  bool reports_ = false;  // a program uses the mouse: the modes are on while it has the terminal
+  std::string typed_;     // keys read while the mouse reports were drained
   bool linux_console_;
   bool shut_ = false;
   int cols_ = kScreenCols, rows_ = kScreenRows;
@@ -411,8 +437,8 @@ void TerminalBackend::Shutdown() {
     Paint();
   }
   shut_ = true;
+  typed_ = EndMouseReports();
   std::string out;
-  if (mouse_) out += kMouseOff;
   if (!small_) {
     // The colours the program last chose stay on, and the real cursor goes
     // where the program's cursor is.
@@ -423,6 +449,7 @@ void TerminalBackend::Shutdown() {
   WriteOut(out);
   g.active = 0;
   if (g.have_saved) tcsetattr(kInFd, TCSADRAIN, &g.saved);
+  ReturnTyped();
   UninstallHandlers();
   if (g.wake.read_fd >= 0) close(g.wake.read_fd);
   if (g.wake.write_fd >= 0) close(g.wake.write_fd);
@@ -463,7 +490,6 @@ std::unique_ptr<Backend> MakeTerminalBackend() {
   InstallHandlers();
   g.active = 1;
   tcsetattr(kInFd, TCSADRAIN, &g.raw);
-  if (mouse) WriteOut(kMouseOn);
   return backend;
 }
 
@@ -481,4 +507,5 @@ void TerminalNormalMode() {
   if (!g.have_saved) return;
   if (g_live) g_live->HandOver();
   tcsetattr(kInFd, TCSADRAIN, &g.saved);
+  if (g_live) g_live->ReturnTyped();
 }

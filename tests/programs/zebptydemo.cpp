@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/crt.h"
+#include "platform/mouse.h"
 #include "platform/program.h"
 #include "platform/video.h"
 #include "programs/demo_pattern.h"
@@ -26,6 +27,11 @@ namespace {
 
 int Pattern() {
   StartConsole();
+  // A program that uses the mouse: the driver's reset switches the
+  // terminal's mouse reports on.
+  Registers reset;
+  reset.ax = 0x00;
+  Intr33(reset);
   demo::FillPattern(VideoRam);
   HardwareCursor.x = demo::kCursorX;
   HardwareCursor.y = demo::kCursorY;

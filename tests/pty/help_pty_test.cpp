@@ -295,6 +295,24 @@ TEST(Help, ExtendedKeyAtTheLastContinueAlsoEndsTheProgram) {
   EXPECT_TRUE(ScreenBlank(s)) << s.ScreenText();
 }
 
+// ZEBHelp has no use for the mouse: it never asks the terminal for mouse
+// reports, so the terminal's own text selection works on its pages.
+TEST(Help, LeavesTheTerminalsMouseAlone) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  WriteFile(dir.path() + "/ZEBHelp.txt", NumberedLines(20));
+
+  PtySession s;
+  ASSERT_TRUE(StartHelp(s, dir.path()));
+  ASSERT_TRUE(s.WaitForRowText(24, kContinue)) << s.ScreenText();
+  ASSERT_TRUE(s.Send(" "));
+  ASSERT_TRUE(s.WaitForText(kEnd)) << s.ScreenText();
+  ASSERT_TRUE(s.Send("x"));
+  EXPECT_EQ(s.WaitExit(), 0);
+  for (int mode : {9, 1000, 1002, 1003, 1005, 1006, 1015})
+    EXPECT_FALSE(s.DecModeEverSet(mode)) << "mouse mode " << mode;
+}
+
 TEST(Help, LinuxLineEndsReadLikeDosOnes) {
   TempDir dir;
   ASSERT_FALSE(dir.path().empty());

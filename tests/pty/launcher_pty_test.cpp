@@ -361,6 +361,74 @@ TEST_F(LauncherPty, RightClickInTwoWritesLeavesTheSubMenuOnly) {
   }
 }
 
+// Sends motion reports, as a terminal does while the hand moves, for as
+// long as the program's mouse modes are on (as far as this terminal has
+// seen), at most for limit_ms.
+void MoveWhileReportsAreOn(PtySession& s, int limit_ms) {
+  for (int t = 0, col = 10; t < limit_ms && s.MouseAnyMotion(); t += 10, col = col % 70 + 3) {
+    s.MouseMove(5 + col % 15, col);
+    s.Pause(10);
+  }
+}
+
+// The next program reads none of the launcher's mouse: the entry is picked
+// with a click whose release, and the motion after it, arrive while the
+// launcher pauses and ends. The program started next reads one line and
+// gets only what was typed. Keys typed while the launcher ends are either
+// read by it (its last mouse calls take in what has arrived) or kept for the
+// next program, ahead of what is typed at its prompt.
+TEST_F(LauncherPty, NoMouseReportReachesTheNextProgram) {
+  Script("READ", "printf 'Type a line: '; IFS= read -r line; printf '%s' \"$line\" > '" + root +
+                     "/typed'");
+  WriteAll(home + "/TOOLS.ZEB", CrLf({MenuLine("Read a line", "READ", "\\")}));
+  PtySession s;
+  Start(s);
+  ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+  s.Send(zebpty::key::End);
+  ASSERT_TRUE(s.WaitForAttr(0, 54, kBar, kWait));
+  s.Send(zebpty::key::Enter);
+  ASSERT_TRUE(s.WaitForTextAt(0, 4, "Read a line", kWait)) << s.ScreenText();
+  s.MousePress(12, 39, 0);
+  s.Pause(20);
+  s.MouseRelease(12, 39, 0);
+  s.Send("ab");
+  MoveWhileReportsAreOn(s, 5000);
+  EXPECT_FALSE(s.MouseAnyMotion()) << "the launcher switched the reports off";
+  ASSERT_TRUE(s.WaitForText("Type a line:", kWait)) << s.ScreenText();
+  s.Send("cd\r");
+  ASSERT_TRUE(s.WaitUntil([&] { return fs::exists(root + "/typed"); }, kWait)) << s.ScreenText();
+  const std::string typed = ReadAll(root + "/typed");
+  EXPECT_EQ(typed.find("[<"), std::string::npos) << typed;
+  EXPECT_TRUE(typed == "cd" || typed == "abcd") << typed;
+  ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+  s.SendEsc();
+  Finish(s);
+}
+
+// A click's release that arrives after the launcher has made its pick does
+// not answer the PAUSE of the picked entry: the output waits for a key.
+TEST_F(LauncherPty, LateReleaseDoesNotAnswerThePause) {
+  PtySession s;
+  Start(s);
+  ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+  s.Send(zebpty::key::Enter);
+  ASSERT_TRUE(WaitSystemMenu(s)) << s.ScreenText();
+  s.Send(zebpty::key::End);
+  ASSERT_TRUE(s.WaitForAttr(0, 54, kBar, kWait));
+  s.MousePress(12, 39, 0);
+  s.Pause(80);
+  s.MouseRelease(12, 39, 0);
+  MoveWhileReportsAreOn(s, 5000);
+  ASSERT_TRUE(s.WaitForText("Press any key to continue", kWait)) << s.ScreenText();
+  s.WaitQuiet(400);
+  EXPECT_TRUE(s.Find("Press any key to continue").has_value()) << s.ScreenText();
+  EXPECT_EQ(s.Find("System"), std::nullopt) << "the menu is not back before a key";
+  s.Send(" ");
+  ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+  s.SendEsc();
+  Finish(s);
+}
+
 TEST_F(LauncherPty, MissingSettingsLeaveTheBatchFileUntouched) {
   fs::remove(home + "/ZEBSetup.set");
   const std::string old = head + "REM left from an earlier run\r\n";
