@@ -1,0 +1,3 @@
+#include "editor/zebinfo.h"
+
+int main() { return ZebInfoMain(); }

@@ -1,0 +1,214 @@
+#include "editor/zebinfo.h"
+
+#include "common/banner.h"
+#include "common/editfield.h"
+#include "common/ioerror.h"
+#include "common/keymouse.h"
+#include "common/screen.h"
+#include "common/strings.h"
+#include "common/wincursor.h"
+#include "editor/menutable.h"
+#include "platform/crt.h"
+#include "platform/dos.h"
+#include "platform/program.h"
+#include "platform/textfile.h"
+
+Settings EditorSettings;
+std::string MenuFileName;
+BrowserOptions EditorBrowserOptions;
+
+namespace {
+
+constexpr char kMenuMask[] = "*.ZEB";
+constexpr char kMenuExtension[] = ".ZEB";
+constexpr char kEscText[] = "\x1b";
+// Characters a DOS file name may not hold (the dialogue takes no path).
+constexpr char kBadNameChars[] = " \"/\\:|<>+=;,?*";
+
+constexpr int kPromptRow = 21;
+constexpr int kFieldRow = 23;
+constexpr int kMessageRow = 25;
+constexpr int kFieldColumn = 34;
+constexpr int kFieldWidth = 12;
+constexpr char kBell = 7;
+
+int Fore() { return EditorSettings.TextColor; }
+int Back() { return EditorSettings.BackgroundColor; }
+
+void SetMenuFileName(const std::string& name) {
+  MenuFileName = name.substr(0, kMenuFileNameLength);
+}
+
+void ClearRow(int row) {
+  GotoXY(1, row);
+  ClrEol();
+}
+
+void Complain(const char* message) {
+  WriteChar(kBell);
+  ClearRow(kMessageRow);
+  WriteCentred(kMessageRow, Fore(), Back(), message);
+}
+
+// Y or N in either case; every other key is passed over.
+bool AnswerYes() {
+  for (;;) {
+    uint8_t c = ReadKey();
+    if (c == 0) {
+      ReadKey();  // an extended key: its scan code is no answer
+      continue;
+    }
+    if (c == 'Y' || c == 'y') return true;
+    if (c == 'N' || c == 'n') return false;
+  }
+}
+
+// Creates the accepted file empty under its full path.
+void CreateMenuFile(const std::string& name) {
+  ClrScr();
+  SetMenuFileName(UpperCaseText(FExpand(name)));
+  TextFile f;
+  Assign(f, MenuFileName);
+  Rewrite(f);
+  CheckIOError();
+  Close(f);
+  CheckIOError();
+}
+
+std::string WithBackslash(const std::string& dir) {
+  return !dir.empty() && dir.back() == '\\' ? dir : dir + "\\";
+}
+
+}  // namespace
+
+NewNameVerdict CheckNewMenuFileName(const std::string& name) {
+  std::string dir, base, ext;
+  FSplit(name, dir, base, ext);
+  if (base.empty() || name.find_first_of(kBadNameChars) != std::string::npos) return NewNameVerdict::Bad;
+  if (ext != kMenuExtension) return NewNameVerdict::WrongExtension;
+  return NewNameVerdict::Good;
+}
+
+bool FileExists(const std::string& name) {
+  const bool checks = IOChecks;
+  IOChecks = false;
+  UntypedFile f;
+  Assign(f, name);
+  Reset(f);
+  Close(f);
+  IOChecks = checks;
+  return IOResult() == 0;
+}
+
+bool AskNewMenuFile() {
+  std::string entry;
+  for (;;) {
+    WriteCentred(kPromptRow, Fore(), Back(), "Enter the file you wish to create:");
+    CursorOn();
+    int16_t escaped = 0;
+    EditField(kFieldColumn, kFieldRow, kFieldWidth, Fore(), Back(), entry, escaped);
+    CursorOff();
+    const std::string name = UpperCaseText(entry);
+    SetMenuFileName(name);
+    switch (CheckNewMenuFileName(name)) {
+      case NewNameVerdict::Bad:
+        Complain("Bad file name");
+        continue;
+      case NewNameVerdict::WrongExtension:
+        Complain("The extension must be .ZEB.");
+        continue;
+      case NewNameVerdict::Good:
+        break;
+    }
+    if (FileExists(name)) {
+      Complain("File already exists.  Do you wish to write over old file?  Press Y or N.");
+      if (!AnswerYes()) {
+        ClearRow(kPromptRow);
+        ClearRow(kFieldRow);
+        ClearRow(kMessageRow);
+        return false;
+      }
+    }
+    CreateMenuFile(name);
+    return true;
+  }
+}
+
+void ChooseMenuFile() {
+  CursorOff();
+  std::string directory;
+  GetDir(0, directory);
+  SearchRec s;
+  FindFirst(kMenuMask, 0, s);
+  if (DosError == 0) {
+    for (;;) {
+      WriteCentred(8, Fore(), Back(), "Select the file you wish to use");
+      WriteCentred(9, Fore(), Back(), "or press ESC to create a new file:");
+      std::string result;
+      BrowseDirectory(result, directory, kMenuMask, EditorBrowserOptions);
+      SetMenuFileName(result);
+      // A directory that cannot be listed leads to the dialogue like Esc.
+      if (result.empty() || result == kEscText) {
+        if (AskNewMenuFile()) return;
+        continue;
+      }
+      return;
+    }
+  }
+  DrawFilledFrame(7, 10, 74, 19, Fore(), Back(), 4);
+  WriteColoured(8, 10, Fore(), Back(), "Directory " + WithBackslash(directory) + kMenuMask);
+  WriteCentred(14, Fore(), Back(), "No files found...");
+  while (!AskNewMenuFile()) {
+  }
+}
+
+void ShowBanner() {
+  ResetScreen();
+  TextBackground(Back());
+  TextColor(Fore());
+  ClrScr();
+  WriteLn("ZEBInfo");
+  for (const char* line : kBannerLines) WriteLn(line);
+  ChooseMenuFile();
+}
+
+void FillBrowserOptions(const Settings& s, BrowserOptions& o) {
+  o.ListLeft = 7;
+  o.ListTop = 10;
+  o.NameColumns = 5;
+  o.NameRows = 7;
+  o.ShowInfoLine = 1;
+  o.SkipParentEntry = 1;
+  o.SearchAttributes = faAnyFile;
+  o.ListFrameStyle = 4;
+  o.ListFrameColor = static_cast<uint8_t>(s.TextColor);
+  o.ListBackColor = static_cast<uint8_t>(s.BackgroundColor);
+  o.FileNameColor = static_cast<uint8_t>(s.TextColor);
+  o.DirNameColor = static_cast<uint8_t>(s.TextColor);
+  o.BarTextColor = static_cast<uint8_t>(s.TextOnBarColor);
+  o.BarBackColor = static_cast<uint8_t>(s.BarColor);
+  o.AllowEscape = 1;
+}
+
+int ZebInfoMain() {
+  KeyMouseProgram = KeyMouseUser::Editor;
+  StartConsole();
+  InitScreen();
+  InitWinTTT();
+  InitKeyMouse();
+  InitDirBrowser();
+
+  ReadSettings(SettingsReader::Editor, EditorSettings);
+  FillBrowserOptions(EditorSettings, EditorBrowserOptions);
+  ShowBanner();
+  EditMenuTable(MenuFileName, Fore(), Back());
+  SortMenuRows(MenuTable, kMenuTableRows, 1, kMenuRowLength);
+  SaveMenuFile(MenuFileName);
+
+  Window(1, 1, 80, 25);
+  CursorOn();
+  TextColor(EditorSettings.DosTextColor);
+  TextBackground(EditorSettings.DosBackgroundColor);
+  ClrScr();
+  ProgramEnd(0);
+}
