@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <map>
 
 #include "platform/ascii.h"
 #include "platform/dos.h"
@@ -56,6 +57,27 @@ void LoadDrives(DosState& s) {
   }
 }
 
+// The names of directories that were current, in directories that may be
+// entered but not read (mode 0711): GetDir shows them by the DOS name they
+// have alone, and only this record leads from that name back to the host
+// name. Keyed by the parent's host path and the DOS name.
+std::map<std::pair<std::string, std::string>, std::string>& UnlistedNames() {
+  static std::map<std::pair<std::string, std::string>, std::string> names;
+  return names;
+}
+
+// Notes the names of a current directory's components whose parents cannot
+// be listed.
+void NoteUnlistedNames(const DosDrive& d, const std::vector<std::string>& comps) {
+  auto& names = UnlistedNames();
+  if (names.size() > 1000) names.clear();
+  for (size_t i = 0; i < comps.size(); ++i) {
+    std::string parent = HostPathBelow(d.root, comps, i);
+    if (access(parent.c_str(), R_OK) == 0) continue;
+    names[{parent, LoneDosName(comps[i])}] = comps[i];
+  }
+}
+
 // Whether a host path lies in a drive's root.
 bool Inside(const std::string& path, const std::string& root) {
   if (root == "/") return true;
@@ -87,6 +109,7 @@ void TakeWorkingDirectory(DosState& s) {
   std::string rest = r == "/" ? cwd : cwd.substr(r.size());
   s.drives[best].cwd.clear();
   for (std::string_view c : SplitPath(rest, "/")) s.drives[best].cwd.emplace_back(c);
+  NoteUnlistedNames(s.drives[best], s.drives[best].cwd);
 }
 
 DosState& St() {
@@ -117,6 +140,18 @@ std::vector<std::string> DosComponents(const DosDrive& d, const std::vector<std:
   std::vector<std::string> r;
   for (size_t i = 0; i < comps.size(); ++i) r.push_back(DosNameOf(HostPathBelow(d.root, comps, i), comps[i]));
   return r;
+}
+
+// A component in a directory that cannot be listed: a name noted above, or
+// a host name as written. Empty when it is not there.
+std::string UnlistedComponent(const std::string& dir, std::string_view comp) {
+  std::string name(comp);
+  auto& names = UnlistedNames();
+  auto it = names.find({dir, NormalizeComponent(comp)});
+  if (it != names.end()) name = it->second;
+  struct stat st;
+  if (lstat(JoinHostPath(dir, name).c_str(), &st) == 0) return name;
+  return {};
 }
 
 // Makes the process's working directory the current drive's directory.
@@ -172,8 +207,14 @@ int WalkDosPath(std::string_view dos_path, bool allow_new, int& drive, std::vect
       continue;
     }
     DosDirMap map;
-    if (int err = MapDirectory(HostPathBelow(d.root, comps), map)) return DosDirCodeFromErrno(err);
-    std::string host = LookupInMap(map, t);
+    std::string host;
+    if (int err = MapDirectory(HostPathBelow(d.root, comps), map)) {
+      if (err != EACCES) return DosDirCodeFromErrno(err);
+      host = UnlistedComponent(HostPathBelow(d.root, comps), t);
+      if (host.empty()) return DosCodeFromErrno(err);
+    } else {
+      host = LookupInMap(map, t);
+    }
     if (host.empty()) {
       if (!last) return DosPathNotFound;
       if (!allow_new) return DosFileNotFound;
@@ -261,6 +302,7 @@ int ChangeDir(std::string_view path) {
     return DosCodeFromErrno(errno);
   }
   d.cwd = comps;
+  NoteUnlistedNames(d, d.cwd);
   return DosOk;
 }
 

@@ -102,30 +102,34 @@ std::string LoneDosName(const std::string& host_name) {
 int MapDirectory(const std::string& host_dir, DosDirMap& out) {
   out = DosDirMap();
   std::vector<std::string> names;
-  if (int err = ListHostDirectory(host_dir, names)) return err;
+  if (int err = ListHostDirectory(host_dir, names, true)) return err;
   out.entries.resize(names.size());
   std::set<std::string> taken;
   std::vector<bool> done(names.size(), false);
   for (size_t i = 0; i < names.size(); ++i) {
-    out.entries[i].host = names[i];
+    DosDirEntry& e = out.entries[i];
+    e.host = names[i];
+    e.hidden = names[i][0] == '.';
     std::string up = AsciiUpper(names[i]);
-    if (IsValid83(up) && taken.insert(up).second) {
-      out.entries[i].dos = up;
+    if (IsValid83(up) && taken.insert(up).second) {  // never a hidden name
+      e.dos = up;
       done[i] = true;
     }
   }
   std::map<std::string, int> next_n;
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (done[i]) continue;
-    std::string base, ext;
-    AliasParts(names[i], base, ext);
-    int& n = next_n[base + "." + ext];
-    std::string alias;
-    do {
-      ++n;
-      alias = MakeAlias(base, ext, n);
-    } while (!taken.insert(alias).second);
-    out.entries[i].dos = alias;
+  for (bool hidden : {false, true}) {
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (done[i] || out.entries[i].hidden != hidden) continue;
+      std::string base, ext;
+      AliasParts(names[i], base, ext);
+      int& n = next_n[base + "." + ext];
+      std::string alias;
+      do {
+        ++n;
+        alias = MakeAlias(base, ext, n);
+      } while (!taken.insert(alias).second);
+      out.entries[i].dos = alias;
+    }
   }
   for (size_t i = 0; i < out.entries.size(); ++i) {
     const DosDirEntry& e = out.entries[i];

@@ -22,6 +22,7 @@ std::string LoneDosName(const std::string& host_name);
 struct DosDirEntry {
   std::string host;
   std::string dos;
+  bool hidden = false;  // a host name starting with ".": never listed, but named
 };
 
 // The DOS names of one host directory, in host name order.
@@ -32,10 +33,11 @@ struct DosDirMap {
   std::unordered_map<std::string, size_t> by_upper;  // upper-cased host name -> first entry
 };
 
-// Reads a host directory and gives every visible entry its DOS name: valid
-// 8.3 names first (the first in host name order wins a name that several
-// host names upper-case to), then aliases numbered in host name order.
-// Returns 0 or the errno of reading the directory.
+// Reads a host directory and gives every entry its DOS name: valid 8.3
+// names first (the first in host name order wins a name that several host
+// names upper-case to), then aliases numbered in host name order, then
+// aliases for the hidden names, so that a hidden name never changes the
+// name of a visible one. Returns 0 or the errno of reading the directory.
 int MapDirectory(const std::string& host_dir, DosDirMap& out);
 
 // Looks a DOS path component up in a mapped directory: its DOS name (an 8.3

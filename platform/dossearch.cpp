@@ -169,7 +169,7 @@ void FindFirst(std::string_view path, uint8_t attr, SearchRec& s) {
   }
   std::vector<SearchRec> found;
   for (const DosDirEntry& e : map.entries) {
-    if (!DosMaskMatches(mask, e.dos)) continue;
+    if (e.hidden || !DosMaskMatches(mask, e.dos)) continue;
     SearchRec r;
     if (EntryFor(JoinHostPath(host_dir, e.host), e.dos, want_dirs, r)) found.push_back(std::move(r));
   }

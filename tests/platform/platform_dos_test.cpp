@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -211,6 +212,103 @@ TEST_F(DosTree, CodePageNamesFindUtf8HostNames) {
   std::string dir;
   GetDir(0, dir);
   EXPECT_EQ(dir, "D:\\CAF~1\\BER~1");
+}
+
+// A home under a dot-directory (~/.local/share/menu and the like): the DOS
+// view names such a directory by an alias, and every current directory it
+// reports can be entered again, by that alias or by the host name; the
+// dot-directories still stay out of the listings.
+TEST_F(DosTree, EveryReportedCurrentDirectoryCanBeEnteredAgain) {
+  struct Case {
+    const char* host;     // below D:'s root
+    const char* dos;      // GetDir there
+    const char* by_name;  // a DOS path spelling the host names
+  };
+  const Case cases[] = {
+      {".hid/m", "D:\\HID~1\\M", "D:\\.hid\\m"},
+      {".hid/m", "D:\\HID~1\\M", "\\.HID\\M"},
+      {".Clash/x", "D:\\CLASH~1\\X", "D:\\.Clash\\x"},  // ".Clash" sorts before ".clash"
+      {".clash/x", "D:\\CLASH~2\\X", "D:\\.clash\\x"},
+      {".taken", "D:\\TAKEN~2", "D:\\.taken"},  // a visible TAKEN~1 keeps its own name
+      {".config/my app/.cache", "D:\\CONFIG~1\\MYAPP~1\\CACHE~1", "D:\\.config\\my app\\.cache"},
+      {"...x", "D:\\~1.X", "D:\\...x"},
+  };
+  fs::create_directories(d_root + "/TAKEN~1");
+  fs::create_directories(d_root + "/hid");
+  for (const Case& c : cases) fs::create_directories(d_root + "/" + c.host);
+  for (const Case& c : cases) {
+    const std::string host = d_root + "/" + c.host;
+    ASSERT_EQ(chdir(host.c_str()), 0);
+    ResetDosState();
+    std::string dir;
+    GetDir(0, dir);
+    EXPECT_EQ(dir, c.dos) << c.host;
+    for (const std::string& path : {std::string(c.dos), std::string(c.by_name)}) {
+      ASSERT_EQ(ChangeDir("\\"), 0);
+      EXPECT_EQ(ChangeDir(path), 0) << c.host << " by " << path;
+      EXPECT_EQ(Cwd(), host) << c.host << " by " << path;
+      GetDir(0, dir);
+      EXPECT_EQ(dir, c.dos) << c.host << " by " << path;
+    }
+    // Up and down again by the reported last name.
+    std::string last = dir.substr(dir.rfind('\\') + 1);
+    ASSERT_EQ(ChangeDir(".."), 0);
+    EXPECT_EQ(ChangeDir(last), 0) << c.host;
+    EXPECT_EQ(Cwd(), host) << c.host;
+  }
+  // The listing of the root still shows only the visible names.
+  SearchRec s;
+  std::vector<std::string> names;
+  for (FindFirst("D:\\*.*", faAnyFile, s); DosError == 0; FindNext(s)) names.push_back(s.Name);
+  EXPECT_EQ(names, (std::vector<std::string>{"HID", "TAKEN~1"}));
+}
+
+// A current directory below one that may be entered but not read (mode
+// 0711): its names cannot be listed, yet the path shown is entered again.
+// Run by an unprivileged user (as root, a child process becomes "nobody").
+TEST_F(DosTree, DirectoryBelowAnUnreadableOneCanBeEnteredAgain) {
+  fs::create_directories(d_root + "/locked/inner");
+  fs::create_directories(d_root + "/locked/Long Name");
+  ASSERT_EQ(chmod(d_root.c_str(), 0755), 0);
+  ASSERT_EQ(chmod((d_root + "/locked").c_str(), 0711), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+    int failed = 0;
+    auto check = [&](bool ok, int bit) {
+      if (!ok) failed |= bit;
+    };
+    struct Case {
+      const char* host;
+      const char* dos;
+      const char* by_name;
+    };
+    const Case cases[] = {
+        {"/locked/inner", "D:\\LOCKED\\INNER", "D:\\locked\\inner"},
+        {"/locked/Long Name", "D:\\LOCKED\\LONGNA~1", "D:\\LOCKED\\Long Name"},
+    };
+    for (const Case& c : cases) {
+      if (chdir((d_root + c.host).c_str()) != 0) _exit(101);
+      ResetDosState();
+      std::string dir;
+      GetDir(0, dir);
+      check(dir == c.dos, 1);
+      for (const char* path : {c.dos, c.by_name}) {
+        check(ChangeDir("\\") == 0, 2);
+        check(ChangeDir(path) == 0, 4);
+        check(Cwd() == d_root + c.host, 8);
+      }
+      check(ChangeDir("D:\\LOCKED\\NOPE") == DosAccessDenied, 16);
+    }
+    _exit(failed);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1 shown name, 2 root, 4 entered, 8 host directory, 16 missing "
+                                       "name, 100 no unprivileged user, 101 no way in";
+  chmod((d_root + "/locked").c_str(), 0755);
 }
 
 TEST_F(DosTree, ChangeDirFollowsPathsAndPerDriveDirectories) {

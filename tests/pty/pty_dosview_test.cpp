@@ -1,0 +1,85 @@
+// The DOS view as a person meets it in zebcmd: directories under the host's
+// dot-directories, shown by their aliases, entered again by what is shown.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "harness/pty.h"
+
+namespace fs = std::filesystem;
+using zebpty::PtyOptions;
+using zebpty::PtySession;
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const std::string& path, const std::string& bytes, int mode = 0644) {
+  std::ofstream(path, std::ios::binary) << bytes;
+  chmod(path.c_str(), mode);
+}
+
+std::string CrLf(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\r\n";
+  return s;
+}
+
+// The rows of the screen with their trailing blanks cut.
+std::vector<std::string> Rows(const PtySession& s) {
+  std::vector<std::string> rows;
+  for (int r = 0; r < s.Rows(); ++r) {
+    std::string t = s.RowText(r);
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    rows.push_back(t);
+  }
+  return rows;
+}
+
+// A home in ~/.local/menu, the way Linux keeps a program's files: "CD" shows
+// it as D:\LOCAL~1\MENU, and "CD" to that, to the host names, and back down
+// from its parent by the shown name all lead into it again.
+TEST(DosViewPty, HomeUnderADotDirectoryCanBeEnteredAgainByWhatCdShows) {
+  char tmpl[] = "/tmp/zebdosview_pty_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string root = tmpl;
+  const std::string home = root + "/.local/menu";
+  const std::string bin = root + "/bin";
+  const std::string log = root + "/log";
+  fs::create_directories(home);
+  fs::create_directories(bin);
+  WriteAll(bin + "/WHERE", "#!/bin/sh\npwd >> '" + log + "'\n", 0755);
+  WriteAll(home + "/T.BAT", CrLf({"@echo off", "CD", "CD \\", "CD D:\\LOCAL~1\\MENU", "WHERE", "CD \\",
+                                  "cd d:\\.local\\menu", "WHERE", "CD \\", "CD .LOCAL\\MENU", "WHERE", "CD ..",
+                                  "CD MENU", "WHERE", "CD"}));
+
+  PtySession s;
+  PtyOptions o;
+  o.argv = {ZEB_BIN_DIR "/zebcmd", "T.BAT"};
+  o.cwd = home;
+  const char* path = std::getenv("PATH");
+  o.env = {{"ZEB_DRIVES", "D=" + root}, {"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}};
+  ASSERT_TRUE(s.Start(o)) << s.Error();
+  EXPECT_EQ(s.WaitExit(10000), 0) << s.ScreenText();
+  EXPECT_FALSE(s.SanitizerReported()) << s.Output();
+
+  std::vector<std::string> rows = Rows(s);
+  EXPECT_EQ(rows[0], "D:\\LOCAL~1\\MENU") << s.ScreenText();
+  EXPECT_EQ(rows[1], "D:\\LOCAL~1\\MENU") << s.ScreenText();
+  EXPECT_EQ(rows[2], "") << "no \"Invalid directory\" between them\n" << s.ScreenText();
+  EXPECT_EQ(ReadAll(log), home + "\n" + home + "\n" + home + "\n" + home + "\n");
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+
+}  // namespace
