@@ -35,7 +35,7 @@ class KeyDecoder {
 
   // rxvt counts its shifted F keys on from F11, so CSI 23~ and 24~ are
   // Shift+F1 and Shift+F2 there; other terminals send them for F11 and F12.
-  // The default follows TERM.
+  // Off by default; the terminal backend sets it from its profile.
   void SetRxvtFunctionKeys(bool rxvt) { rxvt_ = rxvt; }
   static bool TermIsRxvt(const char* term);
 
@@ -47,7 +47,7 @@ class KeyDecoder {
 
   bool utf8_;
   std::string buf_;
-  bool rxvt_ = TermIsRxvt(std::getenv("TERM"));
+  bool rxvt_ = false;  // the terminal backend sets it from the terminal's profile
   int last_button_ = -1;    // the button an X10 release report lets go
   uint8_t cut_ = 0;         // inside an overlong sequence: where its scan stands
 };

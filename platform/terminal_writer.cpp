@@ -63,57 +63,67 @@ std::string ColorParam(int pc, bool background, ColorMode mode) {
   return {};
 }
 
-bool StartsWith(const char* s, const char* prefix) {
-  return std::strncmp(s, prefix, std::strlen(prefix)) == 0;
-}
-
 }  // namespace
 
-ColorMode DetectColorMode(const char* term, const char* colorterm, const char* no_color) {
-  if (no_color && *no_color) return ColorMode::Mono;
-  if (!term) term = "";
-  if (!*term || std::strcmp(term, "dumb") == 0 || StartsWith(term, "vt")) return ColorMode::Mono;
-  if (colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0))
-    return ColorMode::TrueColor;
-  if (std::strstr(term, "256color")) return ColorMode::Color256;
-  if (std::strcmp(term, "linux") == 0) return ColorMode::Color8;
-  return ColorMode::Color16;
-}
-
-bool TermTakesMouse(const char* term) {
-  if (!term) return false;
-  static constexpr const char* kFamilies[] = {"xterm", "screen", "tmux",    "rxvt",  "alacritty",
-                                              "foot",  "kitty",  "wezterm", "konsole", "gnome",
-                                              "putty", "mlterm"};
-  for (const char* f : kFamilies)
-    if (StartsWith(term, f)) return true;
-  return std::strcmp(term, "st") == 0 || StartsWith(term, "st-");
-}
-
-CellStyle StyleOf(uint8_t attr, ColorMode mode) {
+CellStyle StyleOf(uint8_t attr, ColorMode mode, int main_bg) {
   CellStyle s;
   const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
   s.blink = (attr & 0x80) != 0;
   if (mode == ColorMode::Mono) {
-    // As a monochrome adapter shows it: 70h reverse, foreground 1 underlined,
-    // black on black invisible, intensity bold.
     const int f = fg & 7;
     s.bold = (fg & 8) != 0;
-    if (bg == 7 && f == 0) {
+    if (main_bg >= 0) {
+      // The background decides: plain in the main one, reverse elsewhere.
+      s.reverse = bg != main_bg;
+      s.hidden = f == bg;
+      s.underline = f == 1 && !s.hidden;
+    } else if (bg == 7 && f == 0) {
+      // As a monochrome adapter shows it: 70h reverse, foreground 1
+      // underlined, black on black invisible, intensity bold.
       s.reverse = true;
     } else if (f == 0 && bg == 0) {
       s.hidden = true;
-      s.bold = false;
-      s.blink = false;
     } else if (f == 1) {
       s.underline = true;
     }
+    if (s.hidden) s.bold = s.blink = false;
     return s;
   }
   s.fg = ColorParam(fg, false, mode);
   s.bg = ColorParam(bg, true, mode);
   if (mode == ColorMode::Color8) s.bold = (fg & 8) != 0;
   return s;
+}
+
+int MainBackground(const uint8_t* vram) {
+  int count[8] = {};
+  for (int i = 0; i < kScreenCols * kScreenRows; ++i) ++count[(vram[i * 2 + 1] >> 4) & 7];
+  int best = 0;
+  for (int b = 1; b < 8; ++b)
+    if (count[b] > count[best]) best = b;
+  return best;
+}
+
+namespace {
+// Blanks in one background: nothing to see.
+bool RowShowsNothing(const uint8_t* vram, int row) {
+  const uint8_t* p = vram + row * kScreenCols * 2;
+  const int bg = p[1] & 0x70;
+  for (int c = 0; c < kScreenCols; ++c) {
+    const uint8_t ch = p[c * 2];
+    if ((ch != ' ' && ch != 0x00 && ch != 0xFF) || (p[c * 2 + 1] & 0x70) != bg) return false;
+  }
+  return true;
+}
+}  // namespace
+
+int RowToLeaveOut(const uint8_t* vram, int row_that_matters, int previous) {
+  if (previous >= 0 && previous < kScreenRows && previous != row_that_matters &&
+      RowShowsNothing(vram, previous))
+    return previous;
+  for (int r = kScreenRows - 1; r >= 0; --r)
+    if (r != row_that_matters && RowShowsNothing(vram, r)) return r;
+  return row_that_matters == kScreenRows - 1 ? 0 : kScreenRows - 1;
 }
 
 std::string SgrChange(const CellStyle* from, const CellStyle& to) {
@@ -145,9 +155,33 @@ std::string SgrChange(const CellStyle* from, const CellStyle& to) {
   return "\x1b[" + p + "m";
 }
 
-ScreenWriter::ScreenWriter(ColorMode mode, bool utf8) : mode_(mode), utf8_(utf8) {
+ScreenWriter::ScreenWriter(const TerminalProfile& profile)
+    : mode_(profile.colors), utf8_(profile.utf8), erase_in_color_(profile.erase_in_color) {
   for (int a = 0; a < 256; ++a) {
-    styles_[a] = StyleOf(static_cast<uint8_t>(a), mode);
+    glyphs_[a] = Cp437Glyph(static_cast<uint8_t>(a), utf8_);
+    if (glyphs_[a].empty()) glyphs_[a].assign(1, ' ');
+  }
+  glyphs_[0].assign(1, ' ');
+  for (int c = 0; c < 256; ++c) blank_[c] = glyphs_[c] == " ";
+  BuildStyles(-1);
+}
+
+namespace {
+TerminalProfile ErasingProfile(ColorMode mode, bool utf8) {
+  TerminalProfile p;
+  p.colors = mode;
+  p.utf8 = utf8;
+  p.erase_in_color = true;
+  return p;
+}
+}  // namespace
+
+ScreenWriter::ScreenWriter(ColorMode mode, bool utf8) : ScreenWriter(ErasingProfile(mode, utf8)) {}
+
+void ScreenWriter::BuildStyles(int main_bg) {
+  default_canon_ = -1;
+  for (int a = 0; a < 256; ++a) {
+    styles_[a] = StyleOf(static_cast<uint8_t>(a), mode_, main_bg);
     canon_[a] = static_cast<uint8_t>(a);
     for (int b = 0; b < a; ++b) {
       if (styles_[b] == styles_[a]) {
@@ -155,11 +189,24 @@ ScreenWriter::ScreenWriter(ColorMode mode, bool utf8) : mode_(mode), utf8_(utf8)
         break;
       }
     }
-    glyphs_[a] = Cp437Glyph(static_cast<uint8_t>(a), utf8);
-    if (glyphs_[a].empty()) glyphs_[a] = " ";
+    if (default_canon_ < 0 && styles_[a] == CellStyle{}) default_canon_ = a;
   }
-  glyphs_[0] = " ";
-  for (int c = 0; c < 256; ++c) blank_[c] = glyphs_[c] == " ";
+}
+
+const CellStyle& ScreenWriter::StyleAt(int style) const {
+  static const CellStyle kTerminalDefault;
+  return style == kDefaultStyle ? kTerminalDefault : styles_[style];
+}
+
+void ScreenWriter::SetTerminalSize(int cols, int rows) {
+  term_cols_ = cols;
+  term_rows_ = rows;
+}
+
+void ScreenWriter::SetLeftOutRow(int row) {
+  if (row == left_out_) return;
+  left_out_ = row;
+  Invalidate();
 }
 
 void ScreenWriter::Invalidate() {
@@ -181,6 +228,14 @@ ScreenWriter::Shown ScreenWriter::Want(const uint8_t* vram, int i) const {
   return s;
 }
 
+bool ScreenWriter::CoversTerminal() const {
+  return term_cols_ == kScreenCols && term_rows_ <= kScreenRows;
+}
+
+int ScreenWriter::TermRow(int row) const {
+  return left_out_ >= 0 && row > left_out_ ? row - 1 : row;
+}
+
 void ScreenWriter::AppendMove(std::string& out, int col, int row) {
   if (cur_row_ == row && cur_col_ == col) return;
   if (cur_row_ == row) {
@@ -194,15 +249,16 @@ void ScreenWriter::AppendMove(std::string& out, int col, int row) {
   cur_col_ = col;
 }
 
-void ScreenWriter::AppendStyle(std::string& out, uint8_t canon) {
-  if (sgr_ == canon) return;
-  out += SgrChange(sgr_ < 0 ? nullptr : &styles_[sgr_], styles_[canon]);
-  sgr_ = canon;
+void ScreenWriter::AppendStyle(std::string& out, int style) {
+  if (sgr_ == style) return;
+  out += SgrChange(sgr_ < 0 ? nullptr : &StyleAt(sgr_), StyleAt(style));
+  sgr_ = style;
 }
 
 std::string ScreenWriter::MoveTo(int col, int row) {
   std::string out;
-  AppendMove(out, std::clamp(col, 0, kScreenCols - 1), std::clamp(row, 0, kScreenRows - 1));
+  const int term_row = std::min(TermRow(std::clamp(row, 0, kScreenRows - 1)), term_rows_ - 1);
+  AppendMove(out, std::clamp(col, 0, kScreenCols - 1), std::max(term_row, 0));
   return out;
 }
 
@@ -212,90 +268,146 @@ std::string ScreenWriter::SgrFor(uint8_t attr) {
   return out;
 }
 
+// ---- the steps of a frame ---------------------------------------------------
+
 std::string ScreenWriter::Frame(const uint8_t* vram, const CursorState& cursor) {
-  constexpr int kCells = kScreenCols * kScreenRows;
   std::string out;
-  if (!valid_) {
-    // Clear the terminal in the style most blank cells have, and start from
-    // there. Underline and reverse do not erase, so such cells are drawn.
+  if (mode_ == ColorMode::Mono) FollowMainBackground(vram);
+  if (!valid_) ClearTerminal(out, vram);
+  for (int row = 0; row < kScreenRows; ++row)
+    if (row != left_out_ && TermRow(row) < term_rows_) UpdateRow(out, vram, row);
+  PlaceCursor(out, cursor);
+  return out;
+}
+
+// Without colours the styles depend on the screen's main background; when
+// it changes, every cell is shown again in the new styles.
+void ScreenWriter::FollowMainBackground(const uint8_t* vram) {
+  const int main_bg = MainBackground(vram);
+  if (main_bg == main_bg_) return;
+  main_bg_ = main_bg;
+  BuildStyles(main_bg);
+  Invalidate();
+}
+
+void ScreenWriter::ClearTerminal(std::string& out, const uint8_t* vram) {
+  sgr_ = -1;
+  Shown blank{0x20, 0};
+  if (erase_in_color_ && CoversTerminal()) {
+    // In the style most blank cells have, which then need not be written.
     int count[256] = {};
-    for (int i = 0; i < kCells; ++i) {
-      Shown w = Want(vram, i);
-      const CellStyle& st = styles_[w.style];
-      if (w.ch == 0x20 && !st.underline && !st.reverse) ++count[w.style];
+    for (int i = 0; i < kScreenCols * kScreenRows; ++i) {
+      const Shown w = Want(vram, i);
+      if (w.ch == 0x20 && styles_[w.style].Erasable()) ++count[w.style];
     }
-    uint8_t best = canon_[0x07];
+    int best = canon_[0x07];
     for (int a = 0; a < 256; ++a)
-      if (count[a] > count[best]) best = static_cast<uint8_t>(a);
-    sgr_ = -1;
+      if (count[a] > count[best]) best = a;
     AppendStyle(out, best);
-    out += "\x1b[H\x1b[2J";
-    cur_col_ = cur_row_ = 0;
-    for (Shown& s : shown_) s = Shown{0x20, best};
-    valid_ = true;
+    blank.style = static_cast<uint16_t>(best);
+  } else {
+    // In the terminal's own colours; the screen's cells are written after.
+    out += "\x1b[0m";
+    sgr_ = kDefaultStyle;
+    blank.style = static_cast<uint16_t>(default_canon_ >= 0 ? default_canon_ : kDefaultStyle);
   }
+  out += "\x1b[H\x1b[2J";
+  cur_col_ = cur_row_ = 0;
+  shown_.fill(blank);
+  valid_ = true;
+}
 
-  for (int row = 0; row < kScreenRows; ++row) {
-    int col = 0;
-    while (col < kScreenCols) {
-      const int i = row * kScreenCols + col;
-      Shown w = Want(vram, i);
-      if (w.ch == shown_[i].ch && w.style == shown_[i].style) {
-        ++col;
-        continue;
-      }
-      AppendMove(out, col, row);
-      // The span: changed cells, and short runs of unchanged cells between
-      // them when writing those is cheaper than a cursor move.
-      while (col < kScreenCols) {
-        const int j = row * kScreenCols + col;
-        Shown c = Want(vram, j);
-        if (c.ch != shown_[j].ch || c.style != shown_[j].style) {
-          AppendStyle(out, c.style);
-          out += glyphs_[c.ch];
-          shown_[j] = c;
-          ++col;
-          cur_col_ = col < term_cols_ ? col : -1;  // at the right edge: wrap pending
-          continue;
-        }
-        // Unchanged: look for the next change on this row.
-        int next = col;
-        size_t gap_bytes = 0;
-        bool same_style = true;
-        while (next < kScreenCols) {
-          Shown g = Want(vram, row * kScreenCols + next);
-          if (g.ch != shown_[row * kScreenCols + next].ch ||
-              g.style != shown_[row * kScreenCols + next].style)
-            break;
-          if (g.style != sgr_) same_style = false;
-          gap_bytes += glyphs_[g.ch].size();
-          ++next;
-          if (gap_bytes > 8) break;
-        }
-        const size_t move_bytes = 3 + std::to_string(next + 1).size();
-        bool next_differs = false;
-        if (next < kScreenCols) {
-          Shown g = Want(vram, row * kScreenCols + next);
-          next_differs = g.ch != shown_[row * kScreenCols + next].ch ||
-                         g.style != shown_[row * kScreenCols + next].style;
-        }
-        if (next_differs && same_style && gap_bytes <= move_bytes) {
-          for (int k = col; k < next; ++k) out += glyphs_[shown_[row * kScreenCols + k].ch];
-          col = next;
-          cur_col_ = col < term_cols_ ? col : -1;
-          continue;
-        }
-        break;
-      }
+void ScreenWriter::UpdateRow(std::string& out, const uint8_t* vram, int row) {
+  int col = 0;
+  while (col < kScreenCols) {
+    if (Changed(vram, row * kScreenCols + col)) {
+      col = WriteSpan(out, vram, row, col);
+    } else {
+      ++col;
     }
   }
+}
 
-  const bool visible = cursor.Visible();
-  if (visible) AppendMove(out, std::clamp(cursor.x, 0, kScreenCols - 1),
-                          std::clamp(cursor.y, 0, kScreenRows - 1));
+// One span from a changed cell: changed cells, and short runs of unchanged
+// cells between them when writing those is cheaper than a cursor move.
+// Returns the column after the span.
+int ScreenWriter::WriteSpan(std::string& out, const uint8_t* vram, int row, int col) {
+  AppendMove(out, col, TermRow(row));
+  while (col < kScreenCols) {
+    if (Changed(vram, row * kScreenCols + col)) {
+      if (EraseToRowEnd(out, vram, row, col)) return kScreenCols;
+      WriteCell(out, vram, row, col);
+      ++col;
+      continue;
+    }
+    const int next = CheapGapEnd(vram, row, col);
+    if (next < 0) break;
+    for (int k = col; k < next; ++k) out += glyphs_[shown_[row * kScreenCols + k].ch];
+    col = next;
+    cur_col_ = col < term_cols_ ? col : -1;
+  }
+  return col;
+}
+
+void ScreenWriter::WriteCell(std::string& out, const uint8_t* vram, int row, int col) {
+  const int i = row * kScreenCols + col;
+  const Shown c = Want(vram, i);
+  AppendStyle(out, c.style);
+  out += glyphs_[c.ch];
+  shown_[i] = c;
+  cur_col_ = col + 1 < term_cols_ ? col + 1 : -1;  // at the right edge: wrap pending
+}
+
+// Blanks of one style from a changed cell to the end of the row: erased
+// (EL; ECH on a wider terminal, whose cells beyond the screen stay as they
+// are) when the terminal erases in the current colours and the erase is
+// shorter than the blanks it saves. The cursor stays where it is.
+bool ScreenWriter::EraseToRowEnd(std::string& out, const uint8_t* vram, int row, int col) {
+  if (!erase_in_color_) return false;
+  const Shown first = Want(vram, row * kScreenCols + col);
+  if (first.ch != 0x20 || !StyleAt(first.style).Erasable()) return false;
+  size_t changed = 0;
+  for (int c = col; c < kScreenCols; ++c) {
+    const int i = row * kScreenCols + c;
+    const Shown w = Want(vram, i);
+    if (w != first) return false;
+    if (w != shown_[i]) ++changed;
+  }
+  const std::string erase =
+      term_cols_ == kScreenCols ? std::string("\x1b[K") : "\x1b[" + std::to_string(kScreenCols - col) + "X";
+  if (changed <= erase.size()) return false;
+  AppendStyle(out, first.style);
+  out += erase;
+  for (int c = col; c < kScreenCols; ++c) shown_[row * kScreenCols + c] = first;
+  return true;
+}
+
+// From an unchanged cell: the column of the next change when the unchanged
+// cells up to it are few, in the SGR in force, and cheaper to write again
+// than a cursor move; -1 otherwise.
+int ScreenWriter::CheapGapEnd(const uint8_t* vram, int row, int col) const {
+  int next = col;
+  size_t gap_bytes = 0;
+  bool same_style = true;
+  while (next < kScreenCols) {
+    const int i = row * kScreenCols + next;
+    if (Changed(vram, i)) break;
+    if (shown_[i].style != sgr_) same_style = false;
+    gap_bytes += glyphs_[shown_[i].ch].size();
+    ++next;
+    if (gap_bytes > 8) break;
+  }
+  const size_t move_bytes = 3 + std::to_string(next + 1).size();
+  const bool next_differs = next < kScreenCols && Changed(vram, row * kScreenCols + next);
+  return next_differs && same_style && gap_bytes <= move_bytes ? next : -1;
+}
+
+void ScreenWriter::PlaceCursor(std::string& out, const CursorState& cursor) {
+  const int y = std::clamp(cursor.y, 0, kScreenRows - 1);
+  const bool visible = cursor.Visible() && y != left_out_;
+  if (visible) AppendMove(out, std::clamp(cursor.x, 0, kScreenCols - 1), TermRow(y));
   if (cursor_visible_ != static_cast<int>(visible)) {
     out += visible ? "\x1b[?25h" : "\x1b[?25l";
     cursor_visible_ = visible;
   }
-  return out;
 }

@@ -59,6 +59,33 @@ TEST(TerminalDetect, MouseReportsFromTerm) {
   for (const auto& c : cases) EXPECT_EQ(TermTakesMouse(c.term), c.mouse) << (c.term ? c.term : "(null)");
 }
 
+TEST(TerminalDetect, ProfileFromTheEnvironment) {
+  struct {
+    const char* term;
+    bool erase_in_color, linux_console, rxvt_keys, addressable;
+  } cases[] = {
+      {"xterm-256color", true, false, false, true}, {"tmux-256color", true, false, false, true},
+      {"linux", true, true, false, true},           {"rxvt-unicode", true, false, true, true},
+      {"st-256color", true, false, false, true},    {"screen", false, false, false, true},
+      {"screen.xterm-256color", false, false, false, true},
+      {"vt100", false, false, false, true},         {"vt220", false, false, false, true},
+      {"dumb", false, false, false, false},         {nullptr, false, false, false, true},
+      {"", false, false, false, true},
+  };
+  for (const auto& c : cases) {
+    const TerminalProfile p = ProfileOf(c.term, nullptr, nullptr, true);
+    const char* name = c.term ? c.term : "(unset)";
+    EXPECT_EQ(p.erase_in_color, c.erase_in_color) << name;
+    EXPECT_EQ(p.linux_console, c.linux_console) << name;
+    EXPECT_EQ(p.rxvt_keys, c.rxvt_keys) << name;
+    EXPECT_EQ(p.addressable, c.addressable) << name;
+    EXPECT_EQ(p.colors, DetectColorMode(c.term, nullptr, nullptr)) << name;
+    EXPECT_EQ(p.mouse, TermTakesMouse(c.term)) << name;
+  }
+  EXPECT_FALSE(ProfileOf("xterm", nullptr, nullptr, false).utf8);
+  EXPECT_EQ(ProfileOf("xterm", "truecolor", "1", true).colors, ColorMode::Mono);
+}
+
 // ---- styles -----------------------------------------------------------------
 
 TEST(TerminalStyle, ColoursInEachMode) {
@@ -129,6 +156,40 @@ TEST(TerminalStyle, MonochromeAttributes) {
   }
 }
 
+// Without colours, on a screen whose main background is known, every other
+// background shows in reverse: the launcher's bar (white on red on blue),
+// the browser's bar (black on grey) and a marker stay visible.
+TEST(TerminalStyle, WithoutColoursTheMainBackgroundDecides) {
+  struct {
+    int main_bg;
+    uint8_t attr;
+    bool reverse, bold, underline, hidden;
+  } cases[] = {
+      {1, 0x1E, false, true, false, false},  // menu text, yellow on blue
+      {1, 0x4F, true, true, false, false},   // the bar, white on red
+      {1, 0x70, true, false, false, false},  // black on grey
+      {1, 0x11, false, false, false, true},  // blue on blue: nothing to see
+      {0, 0x07, false, false, false, false}, {0, 0x70, true, false, false, false},
+      {0, 0x01, false, false, true, false},  {0, 0x00, false, false, false, true},
+      {7, 0x70, false, false, false, false}, // a grey screen shows plain...
+      {7, 0x0F, true, true, false, false},   // ...and its black bar reversed
+      {7, 0x71, false, false, true, false},
+  };
+  for (const auto& c : cases) {
+    const CellStyle s = StyleOf(c.attr, ColorMode::Mono, c.main_bg);
+    EXPECT_TRUE(s.fg.empty() && s.bg.empty());
+    EXPECT_EQ(s.reverse, c.reverse) << int(c.attr) << " on " << c.main_bg;
+    EXPECT_EQ(s.bold, c.bold) << int(c.attr) << " on " << c.main_bg;
+    EXPECT_EQ(s.underline, c.underline) << int(c.attr) << " on " << c.main_bg;
+    EXPECT_EQ(s.hidden, c.hidden) << int(c.attr) << " on " << c.main_bg;
+  }
+  // Every background other than the main one differs from the main one.
+  for (int main_bg = 0; main_bg < 8; ++main_bg)
+    for (int bg = 0; bg < 8; ++bg)
+      EXPECT_EQ(StyleOf(static_cast<uint8_t>(bg << 4 | 0x0E), ColorMode::Mono, main_bg).reverse,
+                bg != main_bg);
+}
+
 TEST(TerminalStyle, SgrSendsOnlyWhatChanges) {
   const ColorMode m = ColorMode::Color16;
   CellStyle a = StyleOf(0x1E, m), b = StyleOf(0x1F, m), c = StyleOf(0x4F, m);
@@ -174,6 +235,11 @@ class Emulator {
     if (fg < 0 || bg < 0 || bg > 7) return -1;
     return (c.attrs.blink ? 0x80 : 0) | bg << 4 | fg;
   }
+  bool DefaultBg(int row, int col) const {
+    VTermScreenCell c;
+    vterm_screen_get_cell(screen_, VTermPos{row, col}, &c);
+    return VTERM_COLOR_IS_DEFAULT_BG(&c.bg);
+  }
   VTermPos Cursor() const {
     VTermPos p;
     vterm_state_get_cursorpos(vterm_obtain_state(vt_), &p);
@@ -205,36 +271,53 @@ class Emulator {
   int cols_, rows_;
 };
 
-int Differences(const Emulator& e, const std::vector<uint8_t>& vram, std::string& why) {
+// The screen rows as the terminal shows them: with a row left out, the
+// rows below it one row higher.
+int Differences(const Emulator& e, const std::vector<uint8_t>& vram, std::string& why,
+                int left_out = -1) {
   int bad = 0;
   for (int r = 0; r < kScreenRows; ++r) {
+    if (r == left_out) continue;
+    const int tr = left_out >= 0 && r > left_out ? r - 1 : r;
     for (int c = 0; c < kScreenCols; ++c) {
       const int i = r * kScreenCols + c;
       const std::string want = Cp437Glyph(vram[i * 2], true);
       const int attr = vram[i * 2 + 1];
-      if (e.Text(r, c) != want || e.Attr(r, c) != attr) {
+      if (e.Text(tr, c) != want || e.Attr(tr, c) != attr) {
         if (bad++ < 5)
-          why += "(" + std::to_string(r) + "," + std::to_string(c) + ") '" + e.Text(r, c) + "' " +
-                 std::to_string(e.Attr(r, c)) + " want '" + want + "' " + std::to_string(attr) + "\n";
+          why += "(" + std::to_string(r) + "," + std::to_string(c) + ") '" + e.Text(tr, c) + "' " +
+                 std::to_string(e.Attr(tr, c)) + " want '" + want + "' " + std::to_string(attr) + "\n";
       }
     }
   }
   return bad;
 }
 
-class WriterAgainstEmulator : public ::testing::TestWithParam<int> {};
+struct EmulatorCase {
+  const char* name;
+  int cols, rows;
+  bool erase_in_color;
+  int left_out;  // the screen row left out of view, -1 none
+};
+
+class WriterAgainstEmulator : public ::testing::TestWithParam<EmulatorCase> {};
 
 // Random edits, frame after frame: spans, single cells, the last column and
 // the bottom right corner, blanks of several kinds, cursor moves. After each
 // frame the emulator shows exactly the cell buffer, and a frame without
-// changes sends nothing.
+// changes sends nothing. On terminals wider or taller than the screen, and
+// with one row left out of a 24-row view.
 TEST_P(WriterAgainstEmulator, EveryFrameLeavesTheTerminalEqualToTheBuffer) {
-  const int width = GetParam();
-  Emulator emu(width, 30);
-  ScreenWriter w(ColorMode::TrueColor, true);
-  w.SetTerminalWidth(width);
+  const EmulatorCase& wc = GetParam();
+  Emulator emu(wc.cols, wc.rows);
+  TerminalProfile profile;
+  profile.colors = ColorMode::TrueColor;
+  profile.erase_in_color = wc.erase_in_color;
+  ScreenWriter w(profile);
+  w.SetTerminalSize(wc.cols, wc.rows);
+  w.SetLeftOutRow(wc.left_out);
   std::vector<uint8_t> vram(kScreenCols * kScreenRows * 2);
-  std::mt19937 rng(12345 + width);
+  std::mt19937 rng(12345 + wc.cols + wc.rows);
   auto pick = [&](int n) { return static_cast<int>(rng() % n); };
   for (size_t i = 0; i < vram.size(); i += 2) {
     vram[i] = ' ';
@@ -248,11 +331,12 @@ TEST_P(WriterAgainstEmulator, EveryFrameLeavesTheTerminalEqualToTheBuffer) {
       const int col = pick(3) == 0 ? kScreenCols - 1 - pick(3) : pick(kScreenCols);
       const int len = 1 + pick(pick(2) ? 4 : 30);
       const uint8_t attr = static_cast<uint8_t>(pick(3) ? 0x17 + pick(2) : pick(256));
-      for (int k = 0; k < len && col + k < kScreenCols; ++k) {
+      const bool to_end = pick(4) == 0;  // blanks to the end of the row
+      for (int k = 0; (to_end || k < len) && col + k < kScreenCols; ++k) {
         const int i = (row * kScreenCols + col + k) * 2;
-        const int kind = pick(5);
+        const int kind = to_end ? 2 : pick(5);
         vram[i] = kind == 0 ? 0x00 : kind == 1 ? 0xFF : kind == 2 ? ' ' : static_cast<uint8_t>(pick(256));
-        if (pick(4)) vram[i + 1] = attr;
+        if (to_end || pick(4)) vram[i + 1] = attr;
       }
     }
     cur.x = pick(kScreenCols);
@@ -261,24 +345,149 @@ TEST_P(WriterAgainstEmulator, EveryFrameLeavesTheTerminalEqualToTheBuffer) {
     const std::string out = w.Frame(vram.data(), cur);
     emu.Feed(out);
     std::string why;
-    ASSERT_EQ(Differences(emu, vram, why), 0) << "frame " << frame << "\n" << why;
-    if (cur.Visible()) {
-      ASSERT_EQ(emu.Cursor().row, cur.y) << "frame " << frame;
+    ASSERT_EQ(Differences(emu, vram, why, wc.left_out), 0) << "frame " << frame << "\n" << why;
+    if (cur.Visible() && cur.y != wc.left_out) {
+      ASSERT_EQ(emu.Cursor().row, wc.left_out >= 0 && cur.y > wc.left_out ? cur.y - 1 : cur.y)
+          << "frame " << frame;
       ASSERT_EQ(emu.Cursor().col, cur.x) << "frame " << frame;
     }
     ASSERT_EQ(w.Frame(vram.data(), cur), "") << "frame " << frame;
     if (frame == 150) {  // as after a resize or a continue
       w.Invalidate();
       const std::string again = w.Frame(vram.data(), cur);
-      EXPECT_EQ(again.find("\x1b[H\x1b[2J"), again.find("\x1b[H"));
+      EXPECT_NE(again.find("\x1b[H\x1b[2J"), std::string::npos);
       emu.Feed(again);
-      ASSERT_EQ(Differences(emu, vram, why), 0) << "after invalidate\n" << why;
+      ASSERT_EQ(Differences(emu, vram, why, wc.left_out), 0) << "after invalidate\n" << why;
+    }
+  }
+  // Outside the screen the terminal keeps its default colours.
+  for (int r = 0; r < wc.rows; ++r)
+    for (int c = 0; c < wc.cols; ++c)
+      if (r >= kScreenRows || c >= kScreenCols) {
+        ASSERT_TRUE(emu.DefaultBg(r, c)) << r << "," << c;
+      }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, WriterAgainstEmulator,
+    ::testing::Values(EmulatorCase{"Exact80x25", 80, 25, true, -1},
+                      EmulatorCase{"Wider100x30", 100, 30, true, -1},
+                      EmulatorCase{"NoEraseInColour", 80, 25, false, -1},
+                      EmulatorCase{"NoEraseWider", 100, 30, false, -1},
+                      EmulatorCase{"Rows24LeavingOutRow1", 80, 24, true, 0},
+                      EmulatorCase{"Rows24LeavingOutRow13", 80, 24, true, 12},
+                      EmulatorCase{"Rows24LeavingOutRow25", 80, 24, false, 24}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Where the terminal erases in its default colours, no erase (ED, EL, ECH)
+// is sent while a colour other than the default is in force.
+TEST(TerminalWriter, NoEraseInAColourWhereTheTerminalErasesInItsDefaults) {
+  TerminalProfile profile;
+  profile.colors = ColorMode::Color16;
+  profile.erase_in_color = false;
+  ScreenWriter w(profile);
+  std::vector<uint8_t> vram(kScreenCols * kScreenRows * 2);
+  for (size_t i = 0; i < vram.size(); i += 2) {
+    vram[i] = ' ';
+    vram[i + 1] = 0x1E;
+  }
+  CursorState cur;
+  cur.start = 0x20;
+  std::string all = w.Frame(vram.data(), cur);
+  for (int c = 0; c < 60; ++c) vram[(5 * kScreenCols + c) * 2] = 'x';
+  all += w.Frame(vram.data(), cur);
+  for (int c = 0; c < 60; ++c) vram[(5 * kScreenCols + c) * 2] = ' ';
+  all += w.Frame(vram.data(), cur);
+  // Walk the SGRs and erases.
+  bool coloured_bg = false;
+  for (size_t p = 0; (p = all.find("\x1b[", p)) != std::string::npos; p += 2) {
+    const size_t end = all.find_first_not_of("0123456789;", p + 2);
+    ASSERT_NE(end, std::string::npos);
+    const std::string params = all.substr(p + 2, end - p - 2);
+    const char final = all[end];
+    if (final == 'm') {
+      size_t q = 0;
+      while (q <= params.size()) {
+        size_t e = params.find(';', q);
+        if (e == std::string::npos) e = params.size();
+        const int v = q == e ? 0 : std::stoi(params.substr(q, e - q));
+        if (v == 0 || v == 49) coloured_bg = false;
+        if ((v >= 40 && v <= 47) || (v >= 100 && v <= 107)) coloured_bg = true;
+        q = e + 1;
+      }
+    } else if (final == 'J' || final == 'K' || final == 'X') {
+      EXPECT_FALSE(coloured_bg) << "erase at byte " << p;
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, WriterAgainstEmulator, ::testing::Values(80, 100),
-                         [](const auto& info) { return "Columns" + std::to_string(info.param); });
+// A page of text replaced by shorter lines: where the terminal erases in
+// the current colours, the leftover text goes by one erase to the end of
+// the row (ECH on a wider terminal, whose cells beyond the screen stay).
+TEST(TerminalWriter, BlanksToTheRowsEndAreErased) {
+  for (int cols : {80, 100}) {
+    ScreenWriter w(ColorMode::Color16, true);
+    w.SetTerminalWidth(cols);
+    std::vector<uint8_t> vram(kScreenCols * kScreenRows * 2);
+    for (size_t i = 0; i < vram.size(); i += 2) {
+      vram[i] = ' ';
+      vram[i + 1] = 0x07;
+    }
+    CursorState cur;
+    cur.start = 0x20;
+    const std::string long_line(70, 'L');
+    for (int c = 0; c < 70; ++c) vram[(3 * kScreenCols + c) * 2] = 'L';
+    w.Frame(vram.data(), cur);
+    for (int c = 0; c < 70; ++c) vram[(3 * kScreenCols + c) * 2] = c < 5 ? 's' : ' ';
+    const std::string out = w.Frame(vram.data(), cur);
+    const std::string erase = cols == 80 ? "\x1b[K" : "\x1b[75X";
+    EXPECT_EQ(out.substr(out.size() - erase.size() - 5), "sssss" + erase) << cols;
+    EXPECT_EQ(out.find(' '), std::string::npos) << cols;
+  }
+}
+
+// The row left out of a 24-row view: one that shows nothing, the same one
+// while it still shows nothing, never the row that matters.
+TEST(TerminalWriter, RowLeftOutOfA24RowView) {
+  struct Case {
+    const char* name;
+    std::vector<int> rows_with_text;  // 0-based
+    int matters, previous, want;
+  };
+  const Case cases[] = {
+      {"a full screen: the last row", {}, 3, -1, 24},
+      {"a full screen, the last row matters: the first", {}, 24, -1, 0},
+      {"the lowest blank row", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 24}, 24, -1, 23},
+      {"the blank row left out before stays out", {0, 1, 2, 24}, 24, 5, 5},
+      {"unless it now matters", {0, 1, 2, 24}, 5, 5, 23},
+      {"a blank row that matters is kept", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 24}, 23, -1, 24},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> vram(kScreenCols * kScreenRows * 2);
+    const bool full = c.rows_with_text.empty();
+    for (int r = 0; r < kScreenRows; ++r)
+      for (int col = 0; col < kScreenCols; ++col) {
+        vram[(r * kScreenCols + col) * 2] = full && col == 0 ? 'x' : ' ';
+        vram[(r * kScreenCols + col) * 2 + 1] = 0x1E;
+      }
+    for (int r : c.rows_with_text) vram[(r * kScreenCols + 10) * 2] = 'T';
+    EXPECT_EQ(RowToLeaveOut(vram.data(), c.matters, c.previous), c.want) << c.name;
+  }
+  // A band of blanks in another colour shows nothing either; blanks in two
+  // backgrounds (a frame's edge) do.
+  std::vector<uint8_t> vram(kScreenCols * kScreenRows * 2);
+  for (int i = 0; i < kScreenCols * kScreenRows; ++i) {
+    vram[i * 2] = 'x';
+    vram[i * 2 + 1] = 0x1E;
+  }
+  for (int col = 0; col < kScreenCols; ++col) {
+    vram[(7 * kScreenCols + col) * 2] = ' ';
+    vram[(7 * kScreenCols + col) * 2 + 1] = 0x70;
+    vram[(9 * kScreenCols + col) * 2] = ' ';
+    vram[(9 * kScreenCols + col) * 2 + 1] = col < 40 ? 0x70 : 0x1E;
+  }
+  EXPECT_EQ(RowToLeaveOut(vram.data(), 0, -1), 7);
+}
 
 TEST(TerminalWriter, FirstFrameClearsInTheCommonestBackground) {
   ScreenWriter w(ColorMode::Color16, true);
