@@ -177,7 +177,11 @@ std::string Seq(Named k, int mods) {
 
 std::string Ctrl(char letter) { return std::string(1, char(letter & 0x1F)); }
 
-std::string Alt(std::string_view k) { return "\x1b" + std::string(k); }
+std::string Alt(std::string_view k) {
+  std::string s(1, '\x1b');
+  s += k;
+  return s;
+}
 
 }  // namespace key
 
@@ -232,6 +236,8 @@ PtySession::~PtySession() {
   if (vt_) vterm_free(vt_);
 }
 
+// Start, in its steps: a fresh session and emulator, the child's
+// environment and program path, the pty, the child, and the watch on it.
 bool PtySession::Start(const PtyOptions& opts) {
   if (pid_ > 0 && !reaped_) {
     error_ = "already running";
@@ -241,7 +247,19 @@ bool PtySession::Start(const PtyOptions& opts) {
     error_ = "no program given";
     return false;
   }
-  // A session may be started again after a failed start.
+  ResetForStart(opts);
+  const std::vector<std::string> env = ChildEnvironment(opts);
+  std::string path;
+  if (!FindProgram(opts.argv[0], env, path)) return false;
+  if (!OpenPty(opts)) return false;
+  if (!SpawnChild(path, opts, env)) return false;
+  WatchChild();
+  return true;
+}
+
+// Everything of an earlier run forgotten, and a new emulator of the size.
+// A session may be started again after its program ended or failed to start.
+void PtySession::ResetForStart(const PtyOptions& opts) {
   if (vt_) vterm_free(vt_);
   for (int* fd : {&master_, &slave_, &pidfd_})
     if (*fd >= 0) {
@@ -271,8 +289,11 @@ bool PtySession::Start(const PtyOptions& opts) {
   vterm_screen_set_callbacks(screen_, &kScreenCallbacks, this);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
+}
 
-  // The environment: inherited, then the defaults, then the test's own.
+// The child's environment as NAME=value strings: inherited, then the
+// defaults, then the test's own.
+std::vector<std::string> PtySession::ChildEnvironment(const PtyOptions& opts) {
   std::vector<std::pair<std::string, std::string>> env;
   auto set = [&](const std::string& k, const std::string& v) {
     for (auto& kv : env)
@@ -304,43 +325,40 @@ bool PtySession::Start(const PtyOptions& opts) {
     else
       unset(k);
   }
-  std::vector<std::string> env_strings;
-  for (auto& [k, v] : env) env_strings.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (auto& s : env_strings) envp.push_back(s.data());
-  envp.push_back(nullptr);
+  std::vector<std::string> strings;
+  for (auto& [k, v] : env) strings.push_back(k + "=" + v);
+  return strings;
+}
 
-  // The program: argv[0] is searched in the PATH the program will get.
-  std::string path = opts.argv[0];
-  if (path.find('/') == std::string::npos) {
-    std::string search = "/usr/local/bin:/usr/bin:/bin";
-    for (auto& [k, v] : env)
-      if (k == "PATH") search = v;
-    std::string found;
-    size_t pos = 0;
-    while (pos <= search.size()) {
-      size_t end = search.find(':', pos);
-      if (end == std::string::npos) end = search.size();
-      std::string dir = search.substr(pos, end - pos);
-      if (dir.empty()) dir = ".";
-      std::string cand = dir + "/" + path;
-      if (access(cand.c_str(), X_OK) == 0) {
-        found = cand;
-        break;
-      }
-      pos = end + 1;
+// The program's path: argv[0] as given when it has a '/', else searched in
+// the PATH the program will get.
+bool PtySession::FindProgram(const std::string& name, const std::vector<std::string>& env,
+                             std::string& path) {
+  path = name;
+  if (path.find('/') != std::string::npos) return true;
+  std::string search = "/usr/local/bin:/usr/bin:/bin";
+  for (const std::string& kv : env)
+    if (kv.rfind("PATH=", 0) == 0) search = kv.substr(5);
+  size_t pos = 0;
+  while (pos <= search.size()) {
+    size_t end = search.find(':', pos);
+    if (end == std::string::npos) end = search.size();
+    std::string dir = search.substr(pos, end - pos);
+    if (dir.empty()) dir.assign(1, '.');
+    std::string cand = dir + "/" + name;
+    if (access(cand.c_str(), X_OK) == 0) {
+      path = cand;
+      return true;
     }
-    if (found.empty()) {
-      error_ = "program not found in PATH: " + path;
-      return false;
-    }
-    path = found;
+    pos = end + 1;
   }
-  std::vector<std::string> argv_strings = opts.argv;
-  std::vector<char*> argv;
-  for (auto& s : argv_strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
+  error_ = "program not found in PATH: " + name;
+  return false;
+}
 
+// The pty of the session's size, with the test's termios or the kernel's
+// defaults plus IUTF8 (as a UTF-8 terminal emulator sets them).
+bool PtySession::OpenPty(const PtyOptions& opts) {
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(rows_);
   ws.ws_col = static_cast<unsigned short>(cols_);
@@ -357,6 +375,22 @@ bool PtySession::Start(const PtyOptions& opts) {
     tcsetattr(slave_, TCSANOW, &tio);
   }
   tcgetattr(slave_, &initial_termios_);
+  return true;
+}
+
+// Forks the child: a new session with the slave as its controlling
+// terminal, default signal dispositions, an empty signal mask, the test's
+// working directory. A failure before the exec comes back through a pipe.
+bool PtySession::SpawnChild(const std::string& path, const PtyOptions& opts,
+                            const std::vector<std::string>& env) {
+  std::vector<std::string> env_strings = env;
+  std::vector<char*> envp;
+  for (auto& s : env_strings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argv_strings = opts.argv;
+  std::vector<char*> argv;
+  for (auto& s : argv_strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
 
   int errpipe[2];
   if (pipe2(errpipe, O_CLOEXEC) != 0) {
@@ -372,7 +406,6 @@ bool PtySession::Start(const PtyOptions& opts) {
     return false;
   }
   if (pid == 0) {
-    // The child: a new session with the slave as its controlling terminal.
     int stage = 0;
     auto fail = [&](int st) {
       int msg[2] = {st, errno};
@@ -419,12 +452,16 @@ bool PtySession::Start(const PtyOptions& opts) {
     wait_status_ = st;
     return false;
   }
+  return true;
+}
 
+// The master read without blocking, and a pidfd that wakes a poll at the
+// child's end.
+void PtySession::WatchChild() {
   int fl = fcntl(master_, F_GETFL);
   fcntl(master_, F_SETFL, fl | O_NONBLOCK);
   pidfd_ = int(syscall(SYS_pidfd_open, pid_, 0));
   if (pidfd_ >= 0) fcntl(pidfd_, F_SETFD, FD_CLOEXEC);
-  return true;
 }
 
 bool PtySession::Start(std::vector<std::string> argv, std::string cwd, EnvList env) {

@@ -249,6 +249,14 @@ class PtySession {
 
  private:
   using Clock = std::chrono::steady_clock;
+  // The steps of Start().
+  void ResetForStart(const PtyOptions& opts);
+  static std::vector<std::string> ChildEnvironment(const PtyOptions& opts);
+  bool FindProgram(const std::string& name, const std::vector<std::string>& env, std::string& path);
+  bool OpenPty(const PtyOptions& opts);
+  bool SpawnChild(const std::string& path, const PtyOptions& opts,
+                  const std::vector<std::string>& env);
+  void WatchChild();
   // One poll on the master (and the pidfd) for at most ms; reads what came.
   // Returns true if output was read.
   bool PumpOnce(int ms);
