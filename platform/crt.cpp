@@ -242,6 +242,8 @@ void Delay(int ms) {
   g_backend->Sleep(ms);
 }
 
+void KeepRowInView(int row) { RowKeptInView = row >= 1 && row <= kScreenRows ? row : 0; }
+
 void FlushScreen() {
   if (g_backend) g_backend->Present();
 }

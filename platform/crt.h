@@ -58,3 +58,10 @@ void Delay(int ms);  // flushes the screen, then really waits
 
 // Shows the cell buffer on the terminal now (the backend's diff writer).
 void FlushScreen();
+
+// A terminal of 24 rows shows 24 of the 25: the row the cursor is in (shown
+// or not: where the program last wrote or placed it) always stays in view.
+// A program that marks what matters otherwise (a bar drawn straight into
+// video memory) names that row here (1..25); 0 gives the choice back to
+// the cursor. A mode set clears it.
+void KeepRowInView(int row);

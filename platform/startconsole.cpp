@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/crt.h"
@@ -8,9 +9,10 @@
 
 void StartConsole() {
   if (CurrentBackend()) return;
-  std::unique_ptr<Backend> b = MakeTerminalBackend();
+  std::string refusal;
+  std::unique_ptr<Backend> b = MakeTerminalBackend(&refusal);
   if (!b) {
-    std::fputs("This program must be run on a terminal.\n", stderr);
+    std::fputs((refusal + "\n").c_str(), stderr);
     ProgramEnd(1);
   }
   SetBackend(std::move(b));

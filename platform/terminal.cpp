@@ -31,6 +31,7 @@
 #include "platform/mouse_reports.h"
 #include "platform/posixio.h"
 #include "platform/program.h"
+#include "platform/terminal_profile.h"
 #include "platform/terminal_writer.h"
 #include "platform/video.h"
 
@@ -41,6 +42,9 @@ constexpr int kOutFd = 1;
 
 const char* const kMouseOn = kMouseModesOn;
 const char* const kMouseOff = kMouseModesOff;
+// The Linux console's bell back to its own pitch and length (CSI 10 ] and
+// CSI 11 ] without a value).
+const char kBellDefaults[] = "\x1b[10]\x1b[11]";
 
 // Everything the signal handlers touch.
 struct SignalShared {
@@ -53,7 +57,8 @@ struct SignalShared {
   bool mouse = false;  // the terminal takes the mouse modes
   volatile sig_atomic_t reports = 0;  // the mouse modes are on (a program uses the mouse)
   // The restore string of a signal: mouse off, SGR reset, cursor shown,
-  // below the 80x25 screen (an abnormal end leaves no colours behind).
+  // the Linux console's bell as it was, below the 80x25 screen (an abnormal
+  // end leaves no colours behind).
   char restore[160] = {};
   size_t restore_len = 0;
   // After a stop: mouse modes on again.
@@ -73,8 +78,16 @@ void WriteAllRaw(const char* p, size_t n) { (void)WriteAll(kOutFd, p, n); }
 
 void WriteOut(const std::string& s) { WriteAllRaw(s.data(), s.size()); }
 
-// Async-signal-safe: the terminal back to the modes it had.
+// Whether this process's group has the terminal. Only then may it set the
+// terminal's modes: from the background, tcsetattr() raises SIGTTOU, whose
+// default action stops the process (inside a signal handler, for good).
+// Async-signal-safe.
+bool InForeground() { return tcgetpgrp(kInFd) == getpgrp(); }
+
+// Async-signal-safe: the terminal back to the modes it had (only from the
+// foreground; in the background the terminal is the shell's).
 void RestoreForSignal() {
+  if (!InForeground()) return;
   WriteAllRaw(g.restore, g.restore_len);
   if (g.have_saved) tcsetattr(kInFd, TCSADRAIN, &g.saved);
 }
@@ -98,9 +111,11 @@ void OnFatalSignal(int sig, siginfo_t* info, void*) {
   errno = saved_errno;
 }
 
-// Raw mode and the mouse again after a stop; the main loop repaints.
+// Raw mode and the mouse again after a stop, when continued in the
+// foreground; the main loop repaints. Continued in the background (bg), the
+// terminal stays the shell's until the next continue (fg).
 void TakeTerminalBack() {
-  if (g.active) {
+  if (g.active && InForeground()) {
     tcsetattr(kInFd, TCSADRAIN, &g.raw);
     if (g.reports) WriteAllRaw(g.resume, g.resume_len);
   }
@@ -141,8 +156,12 @@ void OnWinch(int) {
   errno = saved_errno;
 }
 
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                 SIGBUS,  SIGFPE, SIGILL, SIGABRT};
+// Every signal whose default action ends the process and that can be
+// caught; the real-time signals are added at installation.
+constexpr int kFatalSignals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT,   SIGUSR1, SIGUSR2,
+                                 SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF,   SIGPOLL, SIGXCPU,
+                                 SIGXFSZ, SIGSYS,  SIGTRAP,   SIGSTKFLT, SIGPWR,  SIGSEGV,
+                                 SIGBUS,  SIGFPE,  SIGILL,    SIGABRT};
 
 void Install(int sig, void (*handler)(int), void (*action)(int, siginfo_t*, void*)) {
   struct sigaction old {};
@@ -163,6 +182,7 @@ void Install(int sig, void (*handler)(int), void (*action)(int, siginfo_t*, void
 
 void InstallHandlers() {
   for (int sig : kFatalSignals) Install(sig, nullptr, OnFatalSignal);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Install(sig, nullptr, OnFatalSignal);
   Install(SIGTSTP, OnStopSignal, nullptr);
   Install(SIGCONT, OnContSignal, nullptr);
   Install(SIGWINCH, OnWinch, nullptr);
@@ -205,15 +225,12 @@ void SleepMs(int ms) {
   while (nanosleep(&req, &rem) != 0 && errno == EINTR) req = rem;
 }
 
-bool TermIsLinuxConsole() {
-  const char* t = std::getenv("TERM");
-  return t && std::strcmp(t, "linux") == 0;
-}
-
 class TerminalBackend : public Backend {
  public:
-  TerminalBackend(ColorMode mode, bool utf8, bool mouse)
-      : writer_(mode, utf8), decoder_(utf8), mouse_(mouse), linux_console_(TermIsLinuxConsole()) {
+  explicit TerminalBackend(const TerminalProfile& profile)
+      : writer_(profile), decoder_(profile.utf8), mouse_(profile.mouse),
+        linux_console_(profile.linux_console) {
+    decoder_.SetRxvtFunctionKeys(profile.rxvt_keys);
     QuerySize();
     g_live = this;
   }
@@ -293,8 +310,9 @@ class TerminalBackend : public Backend {
       cols_ = kScreenCols;
       rows_ = kScreenRows;
     }
-    small_ = cols_ < kScreenCols || rows_ < kScreenRows;
-    writer_.SetTerminalWidth(cols_);
+    // One row short still shows the screen, less one row.
+    small_ = cols_ < kScreenCols || rows_ < kScreenRows - 1;
+    writer_.SetTerminalSize(cols_, rows_);
   }
 
   // What the signal handlers have noted: a new size, a continue.
@@ -322,14 +340,20 @@ class TerminalBackend : public Backend {
     if (small_) {
       if (!notice_shown_) {
         std::string out = "\x1b[0m\x1b[H\x1b[2J";
-        out += "Zebrant needs a terminal of 80 x 25; this one is " + std::to_string(cols_) + " x " +
-               std::to_string(rows_) + ".";
+        out += "Zebrant needs a terminal of 80 x 24; this one is " + std::to_string(cols_) + " x " +
+               std::to_string(rows_) + ".\r\nCtrl+C ends the program.";
         out += "\x1b[?25h";
         WriteOut(out);
         notice_shown_ = true;
         writer_.Invalidate();
       }
       return;
+    }
+    if (rows_ < kScreenRows) {
+      const int matters = RowKeptInView > 0 ? RowKeptInView - 1 : HardwareCursor.y;
+      writer_.SetLeftOutRow(RowToLeaveOut(VideoRam, matters, writer_.LeftOutRow()));
+    } else {
+      writer_.SetLeftOutRow(-1);
     }
     std::string out = writer_.Frame(VideoRam, HardwareCursor);
     if (!out.empty()) WriteOut(out);
@@ -343,6 +367,7 @@ class TerminalBackend : public Backend {
     std::string out;
     if (linux_console_) {
       if (ms <= 0) ms = 100;
+      bell_set_ = true;
       out += "\x1b[10;" + std::to_string(tone_hz_) + "]\x1b[11;" + std::to_string(ms) + "]";
     }
     out += '\a';
@@ -350,6 +375,7 @@ class TerminalBackend : public Backend {
   }
 
   void HangUp();
+  void KeysAtTheNotice(std::vector<InputEvent>& events);
 
   // The mouse modes off, and none of their reports left for the next
   // program; returns the keys typed meanwhile.
@@ -374,6 +400,7 @@ class TerminalBackend : public Backend {
   long long last_byte_ms_ = 0;
   int tone_hz_ = 0;
   bool tone_pending_ = false;
+  bool bell_set_ = false;  // the Linux console's bell pitch or length was changed
 };
 
 std::vector<InputEvent> TerminalBackend::Pump(int timeout_ms) {
@@ -385,6 +412,7 @@ std::vector<InputEvent> TerminalBackend::Pump(int timeout_ms) {
     if (repaint_) Paint();
     if (decoder_.Pending() && NowMs() - last_byte_ms_ >= KeyDecoder::kEscTimeoutMs)
       decoder_.Timeout(events);
+    if (small_) KeysAtTheNotice(events);
     if (!events.empty()) return events;
     int wait = -1;
     if (timeout_ms >= 0) {
@@ -396,9 +424,7 @@ std::vector<InputEvent> TerminalBackend::Pump(int timeout_ms) {
       int esc = left > 0 ? static_cast<int>(left) : 0;
       if (wait < 0 || esc < wait) wait = esc;
     }
-    // While the terminal is too small the screen is not shown, so typed keys
-    // wait in the terminal's buffer until it is large enough again.
-    pollfd fds[2] = {{small_ ? -1 : kInFd, POLLIN, 0}, {g.wake.read_fd, POLLIN, 0}};
+    pollfd fds[2] = {{kInFd, POLLIN, 0}, {g.wake.read_fd, POLLIN, 0}};
     int n = poll(fds, 2, wait);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -421,6 +447,28 @@ std::vector<InputEvent> TerminalBackend::Pump(int timeout_ms) {
       }
     }
   }
+}
+
+// While the notice shows, nothing of the screen is seen: typed keys and
+// mouse reports are dropped, and Ctrl+C ends the program as an interrupt
+// would (the terminal restored first).
+void TerminalBackend::KeysAtTheNotice(std::vector<InputEvent>& events) {
+  bool interrupt = false;
+  for (const InputEvent& e : events)
+    if (e.kind == InputEvent::Key && e.ch == 3) interrupt = true;
+  events.clear();
+  if (!interrupt) return;
+  Shutdown();
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(SIGINT, &dfl, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(SIGINT);
+  ProgramEnd(130);
 }
 
 // The terminal went away (end of input): end as a hang-up would.
@@ -446,10 +494,13 @@ void TerminalBackend::Shutdown() {
     out += writer_.MoveTo(HardwareCursor.x, HardwareCursor.y);
   }
   out += "\x1b[?25h";
-  WriteOut(out);
+  if (bell_set_) out += kBellDefaults;
   g.active = 0;
-  if (g.have_saved) tcsetattr(kInFd, TCSADRAIN, &g.saved);
-  ReturnTyped();
+  if (InForeground()) {
+    WriteOut(out);
+    if (g.have_saved) tcsetattr(kInFd, TCSADRAIN, &g.saved);
+    ReturnTyped();
+  }
   UninstallHandlers();
   if (g.wake.read_fd >= 0) close(g.wake.read_fd);
   if (g.wake.write_fd >= 0) close(g.wake.write_fd);
@@ -460,16 +511,20 @@ void TerminalBackend::Shutdown() {
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeTerminalBackend() {
-  if (!isatty(kInFd) || !isatty(kOutFd)) return nullptr;
+std::unique_ptr<Backend> MakeTerminalBackend(std::string* refusal) {
+  auto refuse = [refusal](const char* why) {
+    if (refusal) *refusal = why;
+    return nullptr;
+  };
+  if (!isatty(kInFd) || !isatty(kOutFd)) return refuse("This program must be run on a terminal.");
   termios saved{};
-  if (tcgetattr(kInFd, &saved) != 0) return nullptr;
-  if (g_live) return nullptr;  // one terminal, one backend
+  if (tcgetattr(kInFd, &saved) != 0) return refuse("This program must be run on a terminal.");
+  if (g_live) return refuse("The terminal is in use.");  // one terminal, one backend
 
-  const char* term = std::getenv("TERM");
-  const ColorMode mode = DetectColorMode(term, std::getenv("COLORTERM"), std::getenv("NO_COLOR"));
-  const bool mouse = TermTakesMouse(term);
-  const bool utf8 = LocaleIsUtf8();
+  const TerminalProfile profile = ProfileFromEnvironment();
+  if (!profile.addressable)
+    return refuse("This terminal (TERM=dumb) cannot address the cursor; this program needs one that can.");
+  const bool mouse = profile.mouse;
 
   g.saved = saved;
   g.have_saved = true;
@@ -478,7 +533,9 @@ std::unique_ptr<Backend> MakeTerminalBackend() {
   // CAN first: a signal may have cut a frame's sequence in the middle.
   std::string restore = "\x18";
   if (mouse) restore += kMouseOff;
-  restore += "\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
+  restore += "\x1b[0m\x1b[?25h";
+  if (profile.linux_console) restore += kBellDefaults;
+  restore += "\x1b[25;1H\r\n";
   CopyInto(g.restore, sizeof g.restore, g.restore_len, restore);
   CopyInto(g.resume, sizeof g.resume, g.resume_len, mouse ? kMouseOn : "");
 
@@ -486,7 +543,7 @@ std::unique_ptr<Backend> MakeTerminalBackend() {
   g.winch = 0;
   g.cont = 0;
 
-  auto backend = std::make_unique<TerminalBackend>(mode, utf8, mouse);
+  auto backend = std::make_unique<TerminalBackend>(profile);
   InstallHandlers();
   g.active = 1;
   tcsetattr(kInFd, TCSADRAIN, &g.raw);

@@ -5,6 +5,7 @@
 
 uint8_t VideoRam[kScreenCols * kScreenRows * 2];
 CursorState HardwareCursor;
+int RowKeptInView = 0;
 
 namespace {
 uint8_t g_video_mode = 3;
@@ -19,6 +20,7 @@ void ResetVideo(uint8_t mode) {
     VideoRam[i * 2 + 1] = 0x07;
   }
   HardwareCursor = CursorState{};
+  RowKeptInView = 0;
   HardwareCursor.start = mode == 7 ? 12 : 6;
   HardwareCursor.end = mode == 7 ? 13 : 7;
 }

@@ -57,5 +57,9 @@ struct CursorState {
 };
 extern CursorState HardwareCursor;
 
+// The row (1..25) that a terminal too short for all 25 rows must keep in
+// view, or 0: the cursor's row decides. Set by KeepRowInView (crt.h).
+extern int RowKeptInView;
+
 // Adapter answers the BIOS gives (the code of the screen unit's detection).
 enum class Adapter { Monochrome = 0, Cga = 1, Ega = 2, Mcga = 3, Vga = 4 };

@@ -9,6 +9,11 @@
 //   zebptydemo jobctl    runs "pattern" as a job of its own process group
 //                        in the foreground of the terminal (as a shell with
 //                        job control does), waits for it, exits as it did
+//   zebptydemo jobrace   the same; on SIGUSR1 it plays a shell that takes
+//                        the terminal back before the job's stop handler
+//                        runs: the terminal to the shell, SIGTSTP to the
+//                        job, and once the job has stopped, the terminal to
+//                        the job and SIGCONT (fg)
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,7 +83,27 @@ int Info() {
   ProgramEnd(0);
 }
 
-int JobControl(const char* self) {
+volatile sig_atomic_t g_race = 0;
+void OnRace(int) { g_race = 1; }
+
+// The terminal to a process group, as a shell does (SIGTTOU blocked: the
+// shell may be in the background when it does so).
+void GiveTerminal(pid_t pgrp) {
+  sigset_t block, old;
+  sigemptyset(&block);
+  sigaddset(&block, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &block, &old);
+  tcsetpgrp(0, pgrp);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+int JobControl(const char* self, bool race) {
+  if (race) {
+    struct sigaction sa {};
+    sa.sa_handler = OnRace;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGUSR1, &sa, nullptr);  // no SA_RESTART: waitpid returns
+  }
   pid_t child = fork();
   if (child < 0) return 1;
   if (child == 0) {
@@ -94,7 +119,18 @@ int JobControl(const char* self) {
   }
   setpgid(child, child);
   int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
+  for (;;) {
+    const pid_t r = waitpid(child, &status, race ? WUNTRACED : 0);
+    if (r == child && !WIFSTOPPED(status)) break;
+    if (g_race) {
+      g_race = 0;
+      GiveTerminal(getpgrp());
+      kill(-child, SIGTSTP);
+      while (waitpid(child, &status, WUNTRACED) < 0) {
+      }
+      GiveTerminal(child);
+      kill(-child, SIGCONT);
+    }
   }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return 128 + WTERMSIG(status);
@@ -105,6 +141,7 @@ int JobControl(const char* self) {
 int main(int argc, char** argv) {
   const char* mode = argc > 1 ? argv[1] : "pattern";
   if (std::strcmp(mode, "info") == 0) return Info();
-  if (std::strcmp(mode, "jobctl") == 0) return JobControl(argv[0]);
+  if (std::strcmp(mode, "jobctl") == 0) return JobControl(argv[0], false);
+  if (std::strcmp(mode, "jobrace") == 0) return JobControl(argv[0], true);
   return Pattern();
 }

@@ -6,15 +6,18 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/batchhead.h"
 #include "harness/pty.h"
 #include "platform/cp437.h"
 #include "programs/demo_pattern.h"
+#include "support/menu_line.h"
 
 namespace {
 
@@ -59,23 +62,37 @@ std::string EightColourCheck(const Cell& c, uint8_t attr) {
   return {};
 }
 
-// Monochrome: black on black shows nothing.
-bool MonoHidden(uint8_t attr) { return (attr & 0x07) == 0 && (attr & 0x70) == 0; }
+// Monochrome: text in the colour of its background shows nothing.
+bool MonoHidden(uint8_t attr) { return (attr & 0x07) == ((attr >> 4) & 0x07); }
 
-// Monochrome: default colours; 70h reverse, foreground 1 underline, black
-// on black blank, intensity bold.
-std::string MonoCheck(const Cell& c, uint8_t attr) {
-  const int fg = attr & 15, f = fg & 7, bg = (attr >> 4) & 7;
-  const bool reverse = bg == 7 && f == 0;
-  const bool hidden = MonoHidden(attr);
-  const bool underline = !reverse && !hidden && f == 1;
-  const bool bold = !hidden && (fg & 8);
-  const bool blink = !hidden && (attr & 0x80);
-  if (!c.fg.IsDefault() || !c.bg.IsDefault() || c.reverse != reverse ||
-      c.underline != underline || c.bold != bold || c.blink != blink)
-    return "want attr " + std::to_string(attr) + ", got " + Describe(c);
-  if (hidden && c.text != " ") return "hidden cell shows " + c.text;
-  return {};
+// The background most cells of a buffer have (the lower of two equal).
+int MainBackgroundOf(const uint8_t* vram) {
+  int count[8] = {};
+  for (int i = 0; i < kScreenCols * kScreenRows; ++i) ++count[(vram[i * 2 + 1] >> 4) & 7];
+  int best = 0;
+  for (int b = 1; b < 8; ++b)
+    if (count[b] > count[best]) best = b;
+  return best;
+}
+
+// Monochrome: default colours; every background but the screen's main one
+// in reverse, foreground 1 underlined, intensity bold, text in its
+// background's colour blank.
+CellCheck MonoCheck(int main_bg) {
+  return [main_bg](const Cell& c, uint8_t attr) -> std::string {
+    const int fg = attr & 15, f = fg & 7, bg = (attr >> 4) & 7;
+    const bool reverse = bg != main_bg;
+    const bool hidden = MonoHidden(attr);
+    const bool underline = !hidden && f == 1;
+    const bool bold = !hidden && (fg & 8);
+    const bool blink = !hidden && (attr & 0x80);
+    if (!c.fg.IsDefault() || !c.bg.IsDefault() || c.reverse != reverse ||
+        c.underline != underline || c.bold != bold || c.blink != blink)
+      return "want attr " + std::to_string(attr) + " (main background " + std::to_string(main_bg) +
+             "), got " + Describe(c);
+    if (hidden && c.text != " ") return "hidden cell shows " + c.text;
+    return {};
+  };
 }
 
 // Cells that differ from the expected buffer, as text (first few).
@@ -165,8 +182,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"COLORTERM", std::nullopt}, {"TERM", "xterm"}},
                  ColourCheck(zebpty::Color::Kind::Indexed, true)},
         ModeCase{"Color8", {{"COLORTERM", std::nullopt}, {"TERM", "linux"}}, EightColourCheck},
-        ModeCase{"MonoVt220", {{"COLORTERM", std::nullopt}, {"TERM", "vt220"}}, MonoCheck, true},
-        ModeCase{"MonoNoColor", {{"NO_COLOR", "1"}}, MonoCheck, true},
+        ModeCase{"MonoVt220", {{"COLORTERM", std::nullopt}, {"TERM", "vt220"}},
+                 MonoCheck(MainBackgroundOf(PatternBuffer().data())), true},
+        ModeCase{"MonoNoColor", {{"NO_COLOR", "1"}},
+                 MonoCheck(MainBackgroundOf(PatternBuffer().data())), true},
         // Without a UTF-8 locale the glyphs fall back to ASCII.
         ModeCase{"AsciiLocale", {{"LANG", "C"}}, kTrueColour, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -213,12 +232,13 @@ TEST(TerminalFrames, HiddenCursorIsHidden) {
   EXPECT_TRUE(s.WaitUntil([&] { return !s.CursorVisible(); }));
 }
 
-const char kNotice[] = "Zebrant needs a terminal of 80 x 25; this one is 60 x 20.";
+const char kNotice[] = "Zebrant needs a terminal of 80 x 24; this one is 60 x 20.";
+const char kNoticeEnd[] = "Ctrl+C ends the program.";
 
 bool OnlyTheNotice(const PtySession& s) {
-  std::string first = s.RowText(0);
-  if (first != kNotice + std::string(s.Cols() - std::string(kNotice).size(), ' ')) return false;
-  for (int r = 1; r < s.Rows(); ++r)
+  auto padded = [&](const std::string& t) { return t + std::string(s.Cols() - t.size(), ' '); };
+  if (s.RowText(0) != padded(kNotice) || s.RowText(1) != padded(kNoticeEnd)) return false;
+  for (int r = 2; r < s.Rows(); ++r)
     if (s.RowText(r) != std::string(s.Cols(), ' ')) return false;
   return true;
 }
@@ -234,15 +254,18 @@ TEST(TerminalFrames, ResizeShowsTheNoticeAndThenTheScreenAgain) {
   ASSERT_TRUE(s.WaitForText(kNotice)) << s.ScreenText();
   // The notice is all there is.
   EXPECT_TRUE(OnlyTheNotice(s)) << s.ScreenText();
-  // A change made while the terminal is small shows when it grows.
+  // A key typed at the notice is dropped: the screen comes back unchanged
+  // when the terminal grows, and the next key acts.
   ASSERT_TRUE(s.Send("n"));
-  demo::ApplyChange(want.data(), 0);
   s.Pause(100);
   EXPECT_TRUE(OnlyTheNotice(s)) << s.ScreenText();
 
   s.Resize(80, 25);
   EXPECT_TRUE(WaitForScreen(s, want.data(), kTrueColour, why)) << why;
   EXPECT_EQ(s.Cursor(), (zebpty::CursorPos{demo::kCursorY, demo::kCursorX}));
+  ASSERT_TRUE(s.Send("n"));
+  demo::ApplyChange(want.data(), 0);
+  EXPECT_TRUE(WaitForScreen(s, want.data(), kTrueColour, why)) << why;
 
   // Larger than needed: the screen stays at the top left.
   s.Resize(100, 30);
@@ -317,6 +340,13 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalEnd,
                                            SignalCase{"Hup", SIGHUP, 128 + SIGHUP},
                                            SignalCase{"Int", SIGINT, 128 + SIGINT},
                                            SignalCase{"Quit", SIGQUIT, 128 + SIGQUIT},
+                                           SignalCase{"Usr1", SIGUSR1, 128 + SIGUSR1},
+                                           SignalCase{"Usr2", SIGUSR2, 128 + SIGUSR2},
+                                           SignalCase{"Alrm", SIGALRM, 128 + SIGALRM},
+                                           SignalCase{"Pipe", SIGPIPE, 128 + SIGPIPE},
+                                           SignalCase{"Vtalrm", SIGVTALRM, 128 + SIGVTALRM},
+                                           SignalCase{"Xcpu", SIGXCPU, -1},
+                                           SignalCase{"Realtime", SIGRTMIN + 3, 128 + SIGRTMIN + 3},
                                            SignalCase{"Abort", 0, 128 + SIGABRT}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -450,8 +480,229 @@ INSTANTIATE_TEST_SUITE_P(
                       InfoCase{"Tmux", {{"TERM", "tmux-256color"}}, "mode 3 vga yes mouse yes"},
                       InfoCase{"LinuxConsole", {{"TERM", "linux"}}, "mode 3 vga yes mouse no"},
                       InfoCase{"Vt220", {{"TERM", "vt220"}}, "mode 7 vga no mouse no"},
-                      InfoCase{"Dumb", {{"TERM", "dumb"}}, "mode 7 vga no mouse no"}),
+                      InfoCase{"Unset", {{"TERM", std::nullopt}}, "mode 7 vga no mouse no"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- small and large terminals ---------------------------------------------
+
+// Below 80x24 the notice shows; Ctrl+C there ends the program as an
+// interrupt does, with the terminal as it was before the program.
+TEST(TerminalNotice, CtrlCEndsTheProgramWithTheTerminalRestored) {
+  PtySession s;
+  ASSERT_TRUE(StartDemo(s)) << s.Error();
+  auto want = PatternBuffer();
+  std::string why;
+  ASSERT_TRUE(WaitForScreen(s, want.data(), kTrueColour, why)) << why;
+  s.Resize(60, 20);
+  ASSERT_TRUE(s.WaitForText(kNotice)) << s.ScreenText();
+  ASSERT_TRUE(s.Send("x"));
+  s.Pause(100);
+  ASSERT_TRUE(s.Running());
+  ASSERT_TRUE(s.Send("\x03"));
+  EXPECT_EQ(s.WaitExit(), 128 + SIGINT);
+  EXPECT_EQ(zebpty::TermiosString(s.CurrentTermios()), zebpty::TermiosString(s.InitialTermios()));
+  EXPECT_TRUE(s.CursorVisible());
+  EXPECT_FALSE(s.DecMode(1003));
+}
+
+// On a terminal that cannot address the cursor the program says so, in
+// plain text, and sends no escape sequence.
+TEST(TerminalNotice, ADumbTerminalIsToldInPlainText) {
+  PtySession s;
+  ASSERT_TRUE(StartDemo(s, "pattern", {{"COLORTERM", std::nullopt}, {"TERM", "dumb"}})) << s.Error();
+  EXPECT_EQ(s.WaitExit(), 1);
+  EXPECT_NE(s.Output().find("cannot address the cursor"), std::string::npos) << s.Output();
+  EXPECT_EQ(s.Output().find('\x1b'), std::string::npos) << s.Output();
+  EXPECT_EQ(zebpty::TermiosString(s.CurrentTermios()), zebpty::TermiosString(s.InitialTermios()));
+}
+
+// A window larger than 80x25 keeps the terminal's default colours outside
+// the screen, while the program runs and after it, on terminals that erase
+// in the current colours and on those that do not.
+TEST(TerminalLarge, OutsideTheScreenStaysInTheDefaultColours) {
+  for (const char* term : {"xterm-256color", "screen"}) {
+    SCOPED_TRACE(term);
+    PtySession s;
+    PtyOptions o;
+    o.argv = {kDemo, "pattern"};
+    o.cols = 100;
+    o.rows = 30;
+    o.env = {{"TERM", term}};
+    if (std::string(term) == "screen") o.env.push_back({"COLORTERM", std::nullopt});
+    ASSERT_TRUE(s.Start(o)) << s.Error();
+    auto want = PatternBuffer();
+    std::string why;
+    const CellCheck check = std::string(term) == "screen"
+                                ? ColourCheck(zebpty::Color::Kind::Indexed, true)
+                                : kTrueColour;
+    ASSERT_TRUE(WaitForScreen(s, want.data(), check, why)) << why;
+    auto outside_default = [&] {
+      std::string bad;
+      for (int r = 0; r < 30; ++r)
+        for (int c = 0; c < 100; ++c)
+          if ((r >= kScreenRows || c >= kScreenCols) && !s.CellAt(r, c).bg.IsDefault())
+            bad += "(" + std::to_string(r) + "," + std::to_string(c) + ") ";
+      return bad.substr(0, 200);
+    };
+    EXPECT_EQ(outside_default(), "");
+    ASSERT_TRUE(s.Send("n"));
+    demo::ApplyChange(want.data(), 0);
+    ASSERT_TRUE(WaitForScreen(s, want.data(), check, why)) << why;
+    ASSERT_TRUE(s.Send("q"));
+    EXPECT_EQ(s.WaitExit(), 0);
+    EXPECT_EQ(outside_default(), "");
+  }
+}
+
+// The Linux console's bell is put back to its own pitch and length when a
+// program that changed them ends.
+TEST(TerminalInput, LinuxConsoleBellIsPutBackAtTheEnd) {
+  PtySession s;
+  ASSERT_TRUE(StartDemo(s, "pattern", {{"COLORTERM", std::nullopt}, {"TERM", "linux"}})) << s.Error();
+  ASSERT_TRUE(s.WaitQuiet(100));
+  ASSERT_TRUE(s.Send("b"));
+  ASSERT_TRUE(s.WaitUntil([&] { return s.BellCount() == 1; }));
+  s.ClearOutput();
+  ASSERT_TRUE(s.Send("q"));
+  EXPECT_EQ(s.WaitExit(), 0);
+  EXPECT_NE(s.Output().find("\x1b[10]\x1b[11]"), std::string::npos) << s.Output();
+}
+
+// ---- job control ----------------------------------------------------------------
+
+// A shell may take the terminal back before the stopped program's handler
+// has run (the whole job stops at once; the shell sees its leader stop).
+// The handler then must not touch the terminal's modes from the
+// background, where SIGTTOU would stop it inside the handler; after fg the
+// screen comes back and keys work.
+TEST(TerminalStop, StopHandledInTheBackgroundStillComesBackOnFg) {
+  PtySession s;
+  ASSERT_TRUE(StartDemo(s, "jobrace")) << s.Error();
+  auto want = PatternBuffer();
+  std::string why;
+  ASSERT_TRUE(WaitForScreen(s, want.data(), kTrueColour, why)) << why;
+  const pid_t job = OnlyChild(s.Pid());
+  ASSERT_GT(job, 0);
+  s.ClearOutput();
+  ASSERT_EQ(kill(s.Pid(), SIGUSR1), 0);
+  EXPECT_TRUE(s.WaitUntil([&] { return s.Output().find("\x1b[2J") != std::string::npos; }))
+      << "state " << ProcState(job);
+  EXPECT_TRUE(s.WaitUntil([&] { return RawMode(s.CurrentTermios()); }));
+  EXPECT_TRUE(WaitForScreen(s, want.data(), kTrueColour, why)) << why;
+  ASSERT_TRUE(s.Send("n"));
+  demo::ApplyChange(want.data(), 0);
+  EXPECT_TRUE(WaitForScreen(s, want.data(), kTrueColour, why)) << why;
+  ASSERT_TRUE(s.Send("q"));
+  EXPECT_EQ(s.WaitExit(), 0);
+}
+
+// ---- 80x24: the programs' screens ----------------------------------------------
+
+namespace fs = std::filesystem;
+
+class TempHome {
+ public:
+  TempHome() {
+    char tmpl[] = "/tmp/zebrows_XXXXXX";
+    if (mkdtemp(tmpl)) path_ = tmpl;
+  }
+  ~TempHome() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path_ + "/" + name, std::ios::binary | std::ios::trunc) << bytes;
+  }
+
+ private:
+  std::string path_;
+};
+
+std::string Trimmed(std::string t) {
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t;
+}
+
+// The launcher on 80x24 with a full grid (25 rows of entries, none blank):
+// the bar's row is always in view, row 25 is left out while the bar is
+// above it and row 1 while the bar is on row 25.
+TEST(Terminal24Rows, TheLaunchersBarStaysInView) {
+  TempHome home;
+  ASSERT_FALSE(home.path().empty());
+  std::string head;
+  BatchHeadText("D", "\\", head);
+  home.Write("L.BAT", head);
+  home.Write("ZEBSetup.set", "\\\r\nD011415040011050050050050050050150\r\n");
+  std::string menu;
+  for (int i = 1; i <= 75; ++i)
+    menu += zebtest::MenuLine("Topic " + std::to_string(i), "SUB.ZEB") + "\r\n";
+  home.Write("Menu.ZEB", menu);
+  PtySession s;
+  PtyOptions o;
+  o.argv = {ZEB_BIN_DIR "/zebcmd", "L.BAT"};
+  o.cwd = home.path();
+  o.rows = 24;
+  const char* path = std::getenv("PATH");
+  o.env = {{"ZEB_DRIVES", "D=" + home.path()},
+           {"PATH", std::string(ZEB_BIN_DIR) + ":" + (path ? path : "/usr/bin:/bin")}};
+  ASSERT_TRUE(s.Start(o)) << s.Error();
+  constexpr int kBar = 0x4F, kNormal = 0x1E;
+  // Bar on entry 1 (row 1): rows 1..24 shown.
+  ASSERT_TRUE(s.WaitForAttr(0, 4, kBar, 15000)) << s.ScreenText();
+  EXPECT_EQ(Trimmed(s.TextAt(0, 4, 20)), "Topic 1");
+  EXPECT_EQ(Trimmed(s.TextAt(23, 4, 20)), "Topic 24");
+  // Up: the bar on entry 75, in row 25: rows 2..25 shown.
+  ASSERT_TRUE(s.Send(zebpty::key::Up));
+  ASSERT_TRUE(s.WaitForAttr(23, 54, kBar, 5000)) << s.ScreenText();
+  EXPECT_EQ(Trimmed(s.TextAt(23, 54, 20)), "Topic 75");
+  EXPECT_EQ(Trimmed(s.TextAt(0, 4, 20)), "Topic 2");
+  EXPECT_EQ(s.Attr(22, 54), kNormal);
+  // Down again wraps to entry 1: row 1 back in view.
+  ASSERT_TRUE(s.Send(zebpty::key::Right));
+  ASSERT_TRUE(s.WaitForAttr(0, 4, kBar, 5000)) << s.ScreenText();
+  EXPECT_EQ(Trimmed(s.TextAt(0, 4, 20)), "Topic 1");
+  ASSERT_TRUE(s.SendEsc());
+  EXPECT_EQ(s.WaitExit(15000), 0);
+}
+
+// ZEBHelp on 80x24: each page leaves out its blank row above the prompt,
+// so every line of the text and every prompt is seen, none twice.
+TEST(Terminal24Rows, ZebHelpShowsEveryLineAndItsPrompt) {
+  TempHome home;
+  ASSERT_FALSE(home.path().empty());
+  constexpr int kLines = 60;
+  std::string text;
+  for (int i = 1; i <= kLines; ++i) text += "Help line " + std::to_string(i) + "\r\n";
+  home.Write("ZEBHelp.txt", text);
+  PtySession s;
+  PtyOptions o;
+  o.argv = {ZEB_BIN_DIR "/zebhelp"};
+  o.cwd = home.path();
+  o.rows = 24;
+  ASSERT_TRUE(s.Start(o)) << s.Error();
+  std::vector<int> seen(kLines + 1, 0);
+  int pages = 0;
+  for (;;) {
+    ASSERT_TRUE(s.WaitUntil([&] {
+      return s.FindInRow(23, "Press any key to continue.") || s.Find("Press any key to end program.");
+    })) << s.ScreenText();
+    ASSERT_TRUE(s.WaitQuiet(100));
+    ++pages;
+    for (int r = 0; r < 24; ++r) {
+      const std::string row = Trimmed(s.RowText(r));
+      if (row.rfind("Help line ", 0) == 0) ++seen[std::stoi(row.substr(10))];
+    }
+    if (s.Find("Press any key to end program.")) break;
+    const std::string top = s.RowText(0);
+    ASSERT_TRUE(s.Send(" "));
+    ASSERT_TRUE(s.WaitUntil([&] { return s.RowText(0) != top; })) << s.ScreenText();
+    ASSERT_LT(pages, 10);
+  }
+  for (int i = 1; i <= kLines; ++i) EXPECT_EQ(seen[i], 1) << "Help line " << i;
+  ASSERT_TRUE(s.Send(" "));
+  EXPECT_EQ(s.WaitExit(), 0);
+}
 
 // ---- zebterm --------------------------------------------------------------------
 
