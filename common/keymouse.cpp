@@ -13,6 +13,15 @@ namespace {
 constexpr int16_t kCentreColumn = 40;
 constexpr int16_t kCentreRow = 13;
 constexpr uint16_t kFixedButtonPause = 150;
+constexpr uint16_t kLongestButtonPause = 999;
+
+// The launcher passes its setting, a signed number: a hand-edited settings
+// file may make it negative (here 32768 and more) or huge. The pause is held
+// to 0..999 ms, so that a click never freezes the menu.
+uint16_t ButtonPause(uint16_t delay) {
+  if (delay >= 0x8000) return 0;
+  return delay < kLongestButtonPause ? delay : kLongestButtonPause;
+}
 }  // namespace
 
 bool MousePresent() {
@@ -114,7 +123,7 @@ KeyCode ReadKeyCode(uint16_t delay) {
   }
   if (!fromMouse) return ReadKeyboardCode();
   if (code == MouseLeftButton || code == MouseRightButton) {
-    Delay(KeyMouseProgram == KeyMouseUser::Launcher ? delay : kFixedButtonPause);
+    Delay(KeyMouseProgram == KeyMouseUser::Launcher ? ButtonPause(delay) : kFixedButtonPause);
   }
   return code;
 }

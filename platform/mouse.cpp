@@ -18,6 +18,7 @@ struct Driver {
   uint8_t seen = 0;        // pressed buttons that a status poll has reported
   bool have_cell = false;  // the last real cell is known
   int cell_col = 0, cell_row = 0;
+  int rest_x = 0, rest_y = 0;  // fractions of a point, in 1/50 points
   int hsens = 50, vsens = 50, threshold = 50;
   std::deque<MouseEvent> queue;
 };
@@ -31,18 +32,34 @@ uint8_t ButtonBit(uint8_t button) {
   }
 }
 
-// One axis: cells moved, times eight points, times sensitivity / 50, doubled
-// past the threshold.
-int Step(int cells, int sens) {
-  int step = cells * 8 * sens / 50;
-  if (std::abs(cells) > g.threshold) step *= 2;
-  return step;
+// A terminal reports whole cells, far coarser than a mouse's counts. A cell
+// of travel moves the pointer by these points at sensitivity 50, scaled by
+// sensitivity / 50. They give a hand movement its effect on the PC: at the
+// default sensitivities the launcher's thresholds (36 columns and 6 rows from
+// the centre cell) are passed after 12 columns or 2 rows of travel, the
+// thresholds of 1 of the other programs after a column or a row.
+constexpr int kPointsPerColumn = 25;
+constexpr int kPointsPerRow = 40;
+constexpr int kSensitivityUnit = 50;
+
+// One axis: the new position after a report of `cells` cells of travel.
+// `rest` keeps the fraction of a point (in 1/50 points) for the next report,
+// so that a slow movement at a low sensitivity still moves the pointer. More
+// than the double-speed threshold's cells in one report count twice.
+int Travel(int pos, int cells, int gain, int sens, int max, int& rest) {
+  long long total = static_cast<long long>(cells) * gain * sens;
+  if (std::abs(cells) > g.threshold) total *= 2;
+  total += rest;
+  const long long target = pos + total / kSensitivityUnit;
+  rest = static_cast<int>(total % kSensitivityUnit);
+  if (target < 0 || target > max) rest = 0;  // stopped at the edge
+  return static_cast<int>(std::clamp<long long>(target, 0, max));
 }
 
 void MoveTo(int col, int row) {
   if (g.have_cell) {
-    g.x = std::clamp(g.x + Step(col - g.cell_col, g.hsens), 0, kMaxX);
-    g.y = std::clamp(g.y + Step(row - g.cell_row, g.vsens), 0, kMaxY);
+    g.x = Travel(g.x, col - g.cell_col, kPointsPerColumn, g.hsens, kMaxX, g.rest_x);
+    g.y = Travel(g.y, row - g.cell_row, kPointsPerRow, g.vsens, kMaxY, g.rest_y);
   }
   g.have_cell = true;
   g.cell_col = col;

@@ -67,10 +67,14 @@ MouseEvent Button(MouseEvent::Kind kind, int button, int col = 40, int row = 12)
 // the pointer back to the centre.
 void NothingYet(HeadlessBackend& b) { b.AddStep({}); }
 
+// Sensitivities at which a cell of travel moves the pointer by exactly the
+// eight points of a cell, so that a movement lands in the cell it aims at.
+// Set before the script has steps (the driver call takes in one).
+void EightPointsACell() { SetMouseSensitivity(16, 10, 50); }
+
 // Steps that move the pointer from where ReadKeyCode puts it (cell 39, 12)
 // to the given cell after the reader has put it there: a first report fixes
-// the real cell, the second moves by the difference (eight points a cell at
-// sensitivity 50).
+// the real cell, the second moves by the difference (at EightPointsACell).
 void MovePointerTo(HeadlessBackend& b, int col, int row) {
   NothingYet(b);
   b.AddStep({InputEvent::MouseEv(Motion(40, 40)),
@@ -131,6 +135,7 @@ TEST(ReadKeyCode, MovementCodesPastTheThresholds) {
   };
   for (const MoveCase& c : cases) {
     CountingBackend& b = Start(c.user);
+    EightPointsACell();
     MovePointerTo(b, c.col, c.row);
     b.AddKeys("k");
     KeyCode got = ReadKeyCode(300);
@@ -142,6 +147,7 @@ TEST(ReadKeyCode, MovementCodesPastTheThresholds) {
 
 TEST(ReadKeyCode, EachCallPutsThePointerBackToTheCentre) {
   CountingBackend& b = Start(KeyMouseUser::Editor);
+  EightPointsACell();
   MovePointerTo(b, 39, 18);
   b.AddKeys("k");
   EXPECT_EQ(ReadKeyCode(), MouseDown);
@@ -154,6 +160,148 @@ TEST(ReadKeyCode, EachCallPutsThePointerBackToTheCentre) {
   EXPECT_EQ(col, 39);
   EXPECT_EQ(row, 12);
   EXPECT_EQ(buttons, 0);
+}
+
+// A hand movement as the terminal reports it: one report per cell that the
+// pointer passes, in one direction, all before the reader looks.
+std::vector<InputEvent> Travel(int dcol, int drow, int cells) {
+  std::vector<InputEvent> step;
+  int col = 100, row = 100;  // the real pointer, far from any edge
+  step.push_back(InputEvent::MouseEv(Motion(col, row)));
+  for (int i = 0; i < cells; ++i) {
+    col += dcol;
+    row += drow;
+    step.push_back(InputEvent::MouseEv(Motion(col, row)));
+  }
+  return step;
+}
+
+// How much travel makes a movement code, at the sensitivities that the
+// settings give (50 by default) and the thresholds of each program: about
+// 2 rows or 12 columns in the launcher, a row or at most two columns in
+// the editor and the setup program. A slow movement at a low sensitivity
+// adds up too.
+TEST(ReadKeyCode, TravelThatMakesAMovementCode) {
+  struct Case {
+    const char* what;
+    KeyMouseUser user;
+    int16_t horizontal_threshold;  // 0: the program's own
+    int16_t hsens, vsens;
+    int dcol, drow, cells;
+    KeyCode expected;  // 'k': no code, the key typed after it comes
+  };
+  const Case cases[] = {
+      {"launcher, a row down", KeyMouseUser::Launcher, 0, 50, 50, 0, 1, 1, 'k'},
+      {"launcher, two rows down", KeyMouseUser::Launcher, 0, 50, 50, 0, 1, 2, MouseDown},
+      {"launcher, a row up", KeyMouseUser::Launcher, 0, 50, 50, 0, -1, 1, 'k'},
+      {"launcher, two rows up", KeyMouseUser::Launcher, 0, 50, 50, 0, -1, 2, MouseUp},
+      {"launcher, 11 columns right", KeyMouseUser::Launcher, 0, 50, 50, 1, 0, 11, 'k'},
+      {"launcher, 12 columns right", KeyMouseUser::Launcher, 0, 50, 50, 1, 0, 12, MouseRight},
+      {"launcher, 11 columns left", KeyMouseUser::Launcher, 0, 50, 50, -1, 0, 11, 'k'},
+      {"launcher, 12 columns left", KeyMouseUser::Launcher, 0, 50, 50, -1, 0, 12, MouseLeft},
+      {"editor, a row down", KeyMouseUser::Editor, 0, 50, 50, 0, 1, 1, MouseDown},
+      {"editor, a row up", KeyMouseUser::Editor, 0, 50, 50, 0, -1, 1, MouseUp},
+      {"editor, a column right", KeyMouseUser::Editor, 0, 50, 50, 1, 0, 1, MouseRight},
+      {"editor, a column left", KeyMouseUser::Editor, 0, 50, 50, -1, 0, 1, MouseLeft},
+      {"browser, a column right", KeyMouseUser::Editor, 3, 50, 50, 1, 0, 1, 'k'},
+      {"browser, two columns right", KeyMouseUser::Editor, 3, 50, 50, 1, 0, 2, MouseRight},
+      {"browser, a column left", KeyMouseUser::Editor, 3, 50, 50, -1, 0, 1, MouseLeft},
+      {"pick list, a column right", KeyMouseUser::Setup, 2, 50, 50, 1, 0, 1, MouseRight},
+      // Sensitivity 1: half a point a column, kept from report to report.
+      {"editor at 1, 33 columns right", KeyMouseUser::Editor, 0, 1, 50, 1, 0, 33, 'k'},
+      {"editor at 1, 34 columns right", KeyMouseUser::Editor, 0, 1, 50, 1, 0, 34, MouseRight},
+      // Sensitivity 6: 4.8 points a row.
+      {"launcher at 6, 11 rows down", KeyMouseUser::Launcher, 0, 50, 6, 0, 1, 11, 'k'},
+      {"launcher at 6, 12 rows down", KeyMouseUser::Launcher, 0, 50, 6, 0, 1, 12, MouseDown},
+      // Sensitivity 100: twice as far.
+      {"launcher at 100, 6 columns right", KeyMouseUser::Launcher, 0, 100, 100, 1, 0, 6, MouseRight},
+      {"launcher at 100, a row down", KeyMouseUser::Launcher, 0, 100, 100, 0, 1, 1, MouseDown},
+  };
+  for (const Case& c : cases) {
+    CountingBackend& b = Start(c.user);
+    if (c.horizontal_threshold) HorizontalThreshold = c.horizontal_threshold;
+    SetMouseSensitivity(c.hsens, c.vsens, 50);
+    NothingYet(b);
+    b.AddStep(Travel(c.dcol, c.drow, c.cells));
+    b.AddKeys("k");
+    EXPECT_EQ(ReadKeyCode(150), c.expected) << c.what;
+  }
+}
+
+// The driver's pointer after reports of travel, in its points: a column is
+// 25 points and a row 40 at sensitivity 50, scaled by sensitivity / 50, the
+// fraction of a point kept for the next report; more cells than the
+// double-speed threshold in one report count twice; the pointer stops at
+// the edges of the virtual screen.
+TEST(MouseDriverCalls, TravelInPoints) {
+  struct Report {
+    int dcol, drow;
+  };
+  struct Case {
+    const char* what;
+    int hsens, vsens, threshold;
+    std::vector<Report> reports;
+    int x, y;
+  };
+  const Case cases[] = {
+      {"a column", 50, 50, 50, {{1, 0}}, 345, 100},
+      {"a row", 50, 50, 50, {{0, 1}}, 320, 140},
+      {"12 columns left in one report", 50, 50, 50, {{-12, 0}}, 20, 100},
+      {"12 columns left one by one", 50, 50, 50, std::vector<Report>(12, Report{-1, 0}), 20, 100},
+      {"two rows down, one up", 50, 50, 50, {{0, 2}, {0, -1}}, 320, 140},
+      {"sensitivity 1, 3 columns", 1, 50, 50, std::vector<Report>(3, Report{1, 0}), 321, 100},
+      {"sensitivity 1, 4 columns", 1, 50, 50, std::vector<Report>(4, Report{1, 0}), 322, 100},
+      {"sensitivity 1, 3 columns left", 1, 50, 50, std::vector<Report>(3, Report{-1, 0}), 319, 100},
+      {"sensitivity 6, 5 rows", 50, 6, 50, std::vector<Report>(5, Report{0, 1}), 320, 124},
+      {"sensitivity 100, a column", 100, 100, 50, {{1, 0}}, 370, 100},
+      {"sensitivity 0", 0, 0, 50, {{10, 2}}, 320, 100},
+      {"past the threshold: twice", 50, 50, 3, {{4, 0}}, 520, 100},
+      {"at the threshold: once", 50, 50, 3, {{3, 0}}, 395, 100},
+      {"stops at the right edge", 50, 50, 50, {{30, 0}}, 639, 100},
+      {"and comes back from it", 50, 50, 50, {{30, 0}, {-1, 0}}, 614, 100},
+      {"stops at the top", 50, 50, 50, {{0, -3}}, 320, 0},
+  };
+  for (const Case& c : cases) {
+    CountingBackend& b = Start(KeyMouseUser::Launcher);
+    SetMouseSensitivity(c.hsens, c.vsens, c.threshold);
+    Registers r;
+    r.ax = 0x04;
+    r.cx = 320;
+    r.dx = 100;
+    Intr33(r);
+    std::vector<InputEvent> step = {InputEvent::MouseEv(Motion(40, 12))};
+    int col = 40, row = 12;
+    for (const Report& m : c.reports) {
+      col += m.dcol;
+      row += m.drow;
+      step.push_back(InputEvent::MouseEv(Motion(col, row)));
+    }
+    b.AddStep(step);
+    r = Registers{};
+    r.ax = 0x03;
+    Intr33(r);
+    EXPECT_EQ(r.cx, c.x) << c.what;
+    EXPECT_EQ(r.dx, c.y) << c.what;
+  }
+}
+
+// The launcher's pause after a button follows its setting, held to 0..999
+// ms: a negative setting (passed on as 32768 and more) pauses not at all.
+TEST(ReadKeyCode, LauncherButtonPauseIsHeldTo0To999) {
+  struct Case {
+    int16_t setting;
+    int pause_ms;
+  };
+  const Case cases[] = {{0, 0},       {1, 1},        {150, 150},  {999, 999},
+                        {1000, 999},  {32767, 999},  {-1, 0},     {-150, 0},
+                        {-32768, 0}};
+  for (const Case& c : cases) {
+    CountingBackend& b = Start(KeyMouseUser::Launcher);
+    NothingYet(b);
+    b.AddMouse(Button(MouseEvent::Press, 0));
+    EXPECT_EQ(ReadKeyCode(static_cast<uint16_t>(c.setting)), MouseLeftButton);
+    EXPECT_EQ(b.clock_ms, c.pause_ms) << "setting " << c.setting;
+  }
 }
 
 struct ButtonCase {
@@ -349,6 +497,8 @@ TEST(ReadKeyCode, BlocksInsteadOfSpinning) {
   // A mouse movement that makes no code is taken in, then the reader sleeps
   // again until the key comes.
   CountingBackend& b = Start(KeyMouseUser::Launcher);
+  EightPointsACell();
+  b.polls = 0;
   MovePointerTo(b, 45, 14);
   EXPECT_THROW(ReadKeyCode(150), HeadlessInputExhausted);
   EXPECT_EQ(b.next_step, b.script.size());

@@ -360,6 +360,7 @@ TEST(MouseDriver, ResetAnswersAndCentres) {
   EXPECT_EQ(s.dx / 8, 12);
 }
 
+// A cell of travel is 25 points across and 40 down at sensitivity 50.
 TEST(MouseDriver, MotionMovesByCellsTimesSensitivityAndClamps) {
   UseHeadless();
   Registers r;
@@ -370,21 +371,21 @@ TEST(MouseDriver, MotionMovesByCellsTimesSensitivityAndClamps) {
   MouseQueueEvent({MouseEvent::Motion, 0, 10, 10});  // first report: reference only
   MouseQueueEvent({MouseEvent::Motion, 0, 12, 9});
   Registers s = Status();
-  EXPECT_EQ(s.cx, 319 + 16);
-  EXPECT_EQ(s.dx, 103 - 8);
+  EXPECT_EQ(s.cx, 319 + 2 * 25);
+  EXPECT_EQ(s.dx, 103 - 40);
   r = {};
   r.ax = 0x1A;
-  r.bx = 100;  // two cells a cell
-  r.cx = 25;   // half a cell a cell
+  r.bx = 100;  // twice as far
+  r.cx = 25;   // half as far
   r.dx = 2;    // double past 2 cells
   Intr33(r);
   MouseQueueEvent({MouseEvent::Motion, 0, 13, 11});  // +1, +2
   s = Status();
-  EXPECT_EQ(s.cx, 335 + 16);
-  EXPECT_EQ(s.dx, 95 + 8);
-  MouseQueueEvent({MouseEvent::Motion, 0, 16, 11});  // +3 cells, past the threshold
+  EXPECT_EQ(s.cx, 369 + 50);
+  EXPECT_EQ(s.dx, 63 + 40);
+  MouseQueueEvent({MouseEvent::Motion, 0, 10, 11});  // -3 cells, past the threshold
   s = Status();
-  EXPECT_EQ(s.cx, 351 + 3 * 16 * 2);
+  EXPECT_EQ(s.cx, 419 - 3 * 50 * 2);
   MouseQueueEvent({MouseEvent::Motion, 0, 79, 0});
   MouseQueueEvent({MouseEvent::Motion, 0, 0, 0});
   MouseQueueEvent({MouseEvent::Motion, 0, 79, 24});
@@ -423,7 +424,7 @@ TEST(MouseDriver, SetPositionMovesOnlyTheVirtualPointer) {
   EXPECT_EQ(s.dx / 8, 24);
   MouseQueueEvent({MouseEvent::Motion, 0, 4, 5});  // one cell left of the last real cell
   s = Status();
-  EXPECT_EQ(s.cx, 631);
+  EXPECT_EQ(s.cx, 639 - 25);
 }
 
 }  // namespace

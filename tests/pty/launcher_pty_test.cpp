@@ -264,9 +264,9 @@ TEST_F(LauncherPty, MouseMovesChoosesAndLeaves) {
   ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
   EXPECT_TRUE(s.MouseAnyMotion());
   EXPECT_TRUE(s.MouseSgr());
-  // A small movement makes no code.
+  // A row of travel makes no code.
   s.MouseMove(12, 1);
-  s.MouseMove(14, 1);
+  s.MouseMove(13, 1);
   s.WaitQuiet(300);
   ExpectMainMenu(s, 1);
   // Nine rows down in one report: pointer down, the bar to entry 2.
@@ -425,6 +425,35 @@ TEST_F(LauncherPty, LateReleaseDoesNotAnswerThePause) {
   EXPECT_EQ(s.Find("System"), std::nullopt) << "the menu is not back before a key";
   s.Send(" ");
   ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+  s.SendEsc();
+  Finish(s);
+}
+
+// A hand moved slowly, one cell at a time, at the default sensitivities:
+// two rows of travel move the bar one entry, one row does not; twelve
+// columns move it one column, eleven do not. (The main menu has one row:
+// down and right both lead to the next entry.)
+TEST_F(LauncherPty, SlowTravelMovesTheBar) {
+  PtySession s;
+  Start(s);
+  ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+  int row = 12, col = 10;
+  s.MouseMove(row, col);
+  s.MouseMove(++row, col);
+  s.WaitQuiet(300);
+  ExpectMainMenu(s, 1);
+  s.MouseMove(++row, col);
+  ASSERT_TRUE(s.WaitForAttr(0, 29, kBar, kWait)) << "two rows: the next entry\n" << s.ScreenText();
+  for (int i = 0; i < 11; ++i) s.MouseMove(row, ++col);
+  s.WaitQuiet(300);
+  ExpectMainMenu(s, 2);
+  s.MouseMove(row, ++col);
+  ASSERT_TRUE(s.WaitForAttr(0, 54, kBar, kWait)) << "twelve columns: one to the right\n"
+                                                  << s.ScreenText();
+  for (int i = 0; i < 12; ++i) s.MouseMove(row, --col);
+  ASSERT_TRUE(s.WaitForAttr(0, 29, kBar, kWait)) << "twelve back: one to the left\n"
+                                                  << s.ScreenText();
+  ExpectMainMenu(s, 2);
   s.SendEsc();
   Finish(s);
 }

@@ -776,16 +776,17 @@ TEST(Zebterm, ShowsTheMouseDriversButtonsAndCell) {
   PtySession s;
   ASSERT_TRUE(StartZebterm(s)) << s.Error();
   // The driver starts at the centre (320, 100); the first report only
-  // tells it the real cell, the next ones move it by eight points a cell.
+  // tells it the real cell, the next ones move it by 25 points a column and
+  // 40 a row.
   ASSERT_TRUE(s.MouseMove(10, 30));
   ASSERT_TRUE(s.MouseMove(12, 35));
-  EXPECT_TRUE(s.WaitForRowText(22, "Mouse: buttons 0 (none), cell 45,14 (x 360, y 116)"))
+  EXPECT_TRUE(s.WaitForRowText(22, "Mouse: buttons 0 (none), cell 55,22 (x 445, y 180)"))
       << s.ScreenText();
   ASSERT_TRUE(s.MousePress(12, 35, 0));
-  EXPECT_TRUE(s.WaitForRowText(22, "Mouse: buttons 1 (left), cell 45,14")) << s.ScreenText();
+  EXPECT_TRUE(s.WaitForRowText(22, "Mouse: buttons 1 (left), cell 55,22")) << s.ScreenText();
   ASSERT_TRUE(s.MouseRelease(12, 35, 0));
   ASSERT_TRUE(s.MousePress(12, 35, 2));
-  EXPECT_TRUE(s.WaitForRowText(22, "Mouse: buttons 2 (right), cell 45,14")) << s.ScreenText();
+  EXPECT_TRUE(s.WaitForRowText(22, "Mouse: buttons 2 (right), cell 55,22")) << s.ScreenText();
   ASSERT_TRUE(s.MouseRelease(12, 35, 2));
   EXPECT_TRUE(s.WaitForRowText(22, "Mouse: buttons 0 (none)")) << s.ScreenText();
   ASSERT_TRUE(s.SendEsc());
