@@ -305,15 +305,25 @@ TEST_F(LauncherPty, MouseMovesChoosesAndLeaves) {
 }
 
 // A click as a person makes it: the press, and the release a little later
-// in a write of its own, while the launcher pauses after the button. The
-// release must end the click and nothing more: a left click on a topic opens
-// its sub-menu and leaves it there, a right click in a sub-menu goes back to
-// the main menu and stays in it.
+// in a write of its own, while the launcher pauses after the button; and
+// both in one write. The release must end the click and nothing more: a
+// left click on a topic opens its sub-menu and leaves it there, a right
+// click in a sub-menu goes back to the main menu and stays in it.
 struct ClickTiming {
-  int gap_ms;    // from the press to the release
+  int gap_ms;    // from the press to the release; 0: both in one write
   int pause_ms;  // ZebButtonDelay, longer than the gap
 };
-constexpr ClickTiming kClickTimings[] = {{20, 150}, {80, 150}, {200, 250}};
+constexpr ClickTiming kClickTimings[] = {{0, 150}, {20, 150}, {80, 150}, {200, 250}};
+
+void Click(PtySession& s, int button, const ClickTiming& t) {
+  if (t.gap_ms == 0) {
+    s.MouseClick(12, 39, button);
+    return;
+  }
+  s.MousePress(12, 39, button);
+  s.Pause(t.gap_ms);
+  s.MouseRelease(12, 39, button);
+}
 
 TEST_F(LauncherPty, LeftClickInTwoWritesOpensTheSubMenuOnly) {
   for (const ClickTiming& t : kClickTimings) {
@@ -322,9 +332,7 @@ TEST_F(LauncherPty, LeftClickInTwoWritesOpensTheSubMenuOnly) {
     PtySession s;
     Start(s);
     ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
-    s.MousePress(12, 39, 0);
-    s.Pause(t.gap_ms);
-    s.MouseRelease(12, 39, 0);
+    Click(s, 0, t);
     ASSERT_TRUE(WaitSystemMenu(s)) << s.ScreenText();
     s.WaitQuiet(t.pause_ms + 300);
     EXPECT_TRUE(WaitSystemMenu(s, 1)) << s.ScreenText();
@@ -347,9 +355,7 @@ TEST_F(LauncherPty, RightClickInTwoWritesLeavesTheSubMenuOnly) {
     ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
     s.Send(zebpty::key::Enter);
     ASSERT_TRUE(WaitSystemMenu(s)) << s.ScreenText();
-    s.MousePress(12, 39, 2);
-    s.Pause(t.gap_ms);
-    s.MouseRelease(12, 39, 2);
+    Click(s, 2, t);
     ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
     s.WaitQuiet(t.pause_ms + 300);
     ASSERT_TRUE(s.Running()) << "the launcher is still there\n" << s.ScreenText();
