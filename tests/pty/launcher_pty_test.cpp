@@ -436,29 +436,60 @@ TEST_F(LauncherPty, LateReleaseDoesNotAnswerThePause) {
 }
 
 // A hand moved slowly, one cell at a time, at the default sensitivities:
-// two rows of travel move the bar one entry, one row does not; twelve
-// columns move it one column, eleven do not. (The main menu has one row:
-// down and right both lead to the next entry.)
+// each report in a write of its own, 20 ms after the one before, so that
+// the launcher takes in one at a time. Two rows of travel move the bar one
+// entry, one row does not; twelve columns move it one column, eleven do
+// not. (The main menu has one row: down and right both lead to the next
+// entry.)
 TEST_F(LauncherPty, SlowTravelMovesTheBar) {
   PtySession s;
   Start(s);
   ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
   int row = 12, col = 10;
-  s.MouseMove(row, col);
-  s.MouseMove(++row, col);
+  auto slowly = [&s](int r, int c) {
+    s.MouseMove(r, c);
+    s.Pause(20);
+  };
+  slowly(row, col);
+  slowly(++row, col);
   s.WaitQuiet(300);
   ExpectMainMenu(s, 1);
-  s.MouseMove(++row, col);
+  slowly(++row, col);
   ASSERT_TRUE(s.WaitForAttr(0, 29, kBar, kWait)) << "two rows: the next entry\n" << s.ScreenText();
-  for (int i = 0; i < 11; ++i) s.MouseMove(row, ++col);
+  for (int i = 0; i < 11; ++i) slowly(row, ++col);
   s.WaitQuiet(300);
   ExpectMainMenu(s, 2);
-  s.MouseMove(row, ++col);
+  slowly(row, ++col);
   ASSERT_TRUE(s.WaitForAttr(0, 54, kBar, kWait)) << "twelve columns: one to the right\n"
                                                   << s.ScreenText();
-  for (int i = 0; i < 12; ++i) s.MouseMove(row, --col);
+  for (int i = 0; i < 12; ++i) slowly(row, --col);
   ASSERT_TRUE(s.WaitForAttr(0, 29, kBar, kWait)) << "twelve back: one to the left\n"
                                                   << s.ScreenText();
+  ExpectMainMenu(s, 2);
+  s.SendEsc();
+  Finish(s);
+}
+
+// At the launcher's vertical sensitivity 6 a row of travel is 4.8 points:
+// the fractions add up from report to report, and twelve rows moved slowly
+// move the bar, eleven do not.
+TEST_F(LauncherPty, SlowTravelAtALowSensitivity) {
+  std::string line = kSettingsLine2;
+  line.replace(16, 3, "006");  // ZebMouseVertical
+  WriteAll(home + "/ZEBSetup.set", "\\\r\n" + line + "\r\n");
+  PtySession s;
+  Start(s);
+  ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+  int row = 2;
+  s.MouseMove(row, 10);
+  for (int i = 0; i < 11; ++i) {
+    s.MouseMove(++row, 10);
+    s.Pause(20);
+  }
+  s.WaitQuiet(300);
+  ExpectMainMenu(s, 1);
+  s.MouseMove(++row, 10);
+  ASSERT_TRUE(s.WaitForAttr(0, 29, kBar, kWait)) << "twelve rows: the next entry\n" << s.ScreenText();
   ExpectMainMenu(s, 2);
   s.SendEsc();
   Finish(s);
