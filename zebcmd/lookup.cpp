@@ -1,117 +1,280 @@
 #include "zebcmd/lookup.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ascii.h"
 #include "platform/dos.h"
+#include "platform/hostpath.h"
 
 namespace zebcmd {
 namespace {
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  return true;
+std::string AsciiLower(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return r;
+}
+
+bool EndsWithNoCase(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && AsciiUpper(s.substr(s.size() - tail.size())) == tail;
+}
+
+// ---- Directory listings, kept while the directory is unchanged ----------------
+
+struct Listing {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  timespec mtime{}, ctime{};
+  std::vector<std::string> names;  // byte order
+  std::unordered_map<std::string, std::vector<size_t>> by_upper;
+};
+
+constexpr size_t kMaxListings = 64;
+std::unordered_map<std::string, Listing> g_listings;
+Listing g_fresh;  // a listing too young to keep
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool Unchanged(const Listing& l, const struct stat& st) {
+  return l.dev == st.st_dev && l.ino == st.st_ino && SameTime(l.mtime, st.st_mtim) &&
+         SameTime(l.ctime, st.st_ctim);
+}
+
+// Every change of a directory's entries sets its modification time. One
+// changed within the last two seconds may change again within the same tick
+// of the file system's clock, which the time would not show: such a listing
+// is used once and not kept.
+bool Settled(const struct stat& st) {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return st.st_mtim.tv_sec + 2 < now.tv_sec;
+}
+
+const Listing* ListDirectory(const std::string& dir) {
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  auto it = g_listings.find(dir);
+  if (it != g_listings.end()) {
+    if (Unchanged(it->second, st)) return &it->second;
+    g_listings.erase(it);
+  }
+  Listing l;
+  l.dev = st.st_dev;
+  l.ino = st.st_ino;
+  l.mtime = st.st_mtim;
+  l.ctime = st.st_ctim;
+  if (ListHostDirectory(dir, l.names) != 0) return nullptr;
+  for (size_t i = 0; i < l.names.size(); ++i) l.by_upper[AsciiUpper(l.names[i])].push_back(i);
+  if (!Settled(st)) {
+    g_fresh = std::move(l);
+    return &g_fresh;
+  }
+  if (g_listings.size() >= kMaxListings) g_listings.clear();
+  return &(g_listings[dir] = std::move(l));
+}
+
+// ---- One directory -------------------------------------------------------------
+
+// What a name may be found as: NAME, NAME.BAT, NAME.COM, NAME.EXE; a name
+// ending in .COM or .EXE also without it.
+std::vector<std::string> Candidates(std::string_view name) {
+  std::string n(name);
+  if (EndsWithNoCase(n, ".COM") || EndsWithNoCase(n, ".EXE")) {
+    if (n.size() > 4) return {n, n.substr(0, n.size() - 4)};
+    return {n};
+  }
+  if (n.find('.') != std::string::npos) return {n};
+  return {n, n + ".BAT", n + ".COM", n + ".EXE"};
+}
+
+// The file, when it is what a lookup may find: a readable regular batch
+// file, or an executable regular file.
+Found Usable(const std::string& full) {
+  struct stat st;
+  if (stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Found::None;
+  const bool batch = EndsWithNoCase(full, ".BAT");
+  if (access(full.c_str(), batch ? R_OK : X_OK) != 0) return Found::None;
+  return batch ? Found::Batch : Found::Program;
+}
+
+Found TryEntry(const std::string& dir, const std::string& entry, std::string& host_path) {
+  std::string full = JoinHostPath(dir, entry);
+  Found f = Usable(full);
+  if (f != Found::None) host_path = full;
+  return f;
+}
+
+// The spellings tried with a stat each: as written, and in lower case.
+Found TrySpellings(const std::string& dir, const std::string& cand, std::string& host_path) {
+  Found f = TryEntry(dir, cand, host_path);
+  if (f != Found::None) return f;
+  const std::string lower = AsciiLower(cand);
+  if (lower != cand) f = TryEntry(dir, lower, host_path);
+  return f;
+}
+
+Found TryListing(const std::string& dir, const std::string& cand, bool dos_names,
+                 std::string& host_path) {
+  const Listing* l = ListDirectory(dir);
+  if (!l) return Found::None;
+  const std::string upper = AsciiUpper(cand);
+  auto it = l->by_upper.find(upper);
+  if (it != l->by_upper.end()) {
+    for (size_t i : it->second) {
+      Found f = TryEntry(dir, l->names[i], host_path);
+      if (f != Found::None) return f;
+    }
+  }
+  if (dos_names && upper.find('~') != std::string::npos) {
+    for (const std::string& e : l->names) {
+      if (AsciiUpper(e) == upper || DosNameOf(dir, e) != upper) continue;
+      Found f = TryEntry(dir, e, host_path);
+      if (f != Found::None) return f;
+    }
+  }
+  return Found::None;
+}
+
+bool IsDosPath(std::string_view word) {
+  if (word.find('\\') != std::string_view::npos) return true;
+  return word.size() >= 2 && word[1] == ':' &&
+         ((word[0] >= 'A' && word[0] <= 'Z') || (word[0] >= 'a' && word[0] <= 'z'));
+}
+
+std::string CurrentHostDir() {
+  std::string cur, host;
+  GetDir(0, cur);
+  if (DosToHost(cur, host) != 0) return {};
+  return host;
+}
+
+// A path's directory and last component; the last is empty for "X/".
+void SplitLast(std::string_view path, std::string_view seps, std::string& dir, std::string& name) {
+  size_t cut = path.find_last_of(seps);
+  dir = std::string(path.substr(0, cut + 1));
+  name = std::string(path.substr(cut + 1));
+}
+
+Found FindByLinuxPath(std::string_view word, std::string& host_path) {
+  std::string full(word);
+  if (full.front() != '/') {
+    std::string cur = CurrentHostDir();
+    if (cur.empty()) return Found::None;
+    full = JoinHostPath(cur, full);
+  }
+  Found f = Usable(full);
+  if (f != Found::None) {
+    host_path = full;
+    return f;
+  }
+  std::string dir, name;
+  SplitLast(full, "/", dir, name);
+  if (name.empty()) return Found::None;
+  return FindInHostDir(dir, name, false, host_path);
+}
+
+Found FindByDosPath(std::string_view word, std::string& host_path) {
+  std::string dir, name;
+  SplitLast(word, "\\:", dir, name);
+  if (name.empty()) return Found::None;
+  // "C:\X\" names the directory "C:\X"; "\" and "C:\" are roots.
+  if (dir.size() > 1 && dir.back() == '\\' && !(dir.size() == 3 && dir[1] == ':')) dir.pop_back();
+  std::string host_dir;
+  if (DosToHost(dir, host_dir) != 0) return Found::None;
+  return FindInHostDir(host_dir, name, true, host_path);
 }
 
 }  // namespace
 
 bool IsCommandName(std::string_view word) {
   if (word.empty()) return false;
-  for (size_t i = 0; i < word.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(word[i]);
+  for (char ch : word) {
+    unsigned char c = static_cast<unsigned char>(ch);
     if (c < 0x20 || c == 0x7F) return false;
-    if (std::string_view(" \"'`*?/<>|+=;,[]").find(char(c)) != std::string_view::npos)
-      return false;
-    if (c == ':' && i != 1) return false;
   }
   return true;
 }
 
 Found FindInHostDir(const std::string& host_dir, std::string_view name, bool dos_names,
                     std::string& host_path) {
-  std::string upper = AsciiUpper(name);
-  std::vector<std::string> candidates;
-  size_t dot = upper.rfind('.');
-  if (dot == std::string::npos) {
-    candidates = {upper, upper + ".BAT", upper + ".COM", upper + ".EXE"};
-  } else {
-    candidates = {upper};
-    std::string ext = upper.substr(dot);
-    if ((ext == ".COM" || ext == ".EXE") && dot > 0) candidates.push_back(upper.substr(0, dot));
-  }
-
-  std::vector<std::string> entries;
-  DIR* d = opendir(host_dir.c_str());
-  if (!d) return Found::None;
-  while (dirent* e = readdir(d)) {
-    if (e->d_name[0] == '.') continue;
-    entries.emplace_back(e->d_name);
-  }
-  closedir(d);
-  std::sort(entries.begin(), entries.end());
-
-  std::string dir = host_dir;
-  if (dir.empty() || dir.back() != '/') dir += '/';
-  for (const std::string& cand : candidates) {
-    bool batch = cand.size() > 4 && cand.compare(cand.size() - 4, 4, ".BAT") == 0;
-    std::vector<std::string> matches;
-    for (const std::string& e : entries)
-      if (e == std::string_view(name)) matches.push_back(e);  // the exact spelling first
-    for (const std::string& e : entries)
-      if (e != std::string_view(name) && EqualNoCase(e, cand)) matches.push_back(e);
-    if (dos_names && cand.find('~') != std::string::npos)
-      for (const std::string& e : entries)
-        if (!EqualNoCase(e, cand) && DosNameOf(host_dir, e) == cand) matches.push_back(e);
-    for (const std::string& m : matches) {
-      std::string full = dir + m;
-      struct stat st;
-      if (stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-      if (access(full.c_str(), batch ? R_OK : X_OK) != 0) continue;
-      host_path = full;
-      return batch ? Found::Batch : Found::Program;
-    }
+  if (name.empty() || name.find('/') != std::string_view::npos) return Found::None;
+  for (const std::string& cand : Candidates(name)) {
+    Found f = TrySpellings(host_dir, cand, host_path);
+    if (f == Found::None) f = TryListing(host_dir, cand, dos_names, host_path);
+    if (f != Found::None) return f;
   }
   return Found::None;
 }
 
 Found FindProgram(std::string_view word, const std::string& path_env, std::string& host_path) {
   if (!IsCommandName(word)) return Found::None;
-  size_t cut = word.find_last_of("\\:");
-  if (cut != std::string_view::npos) {
-    std::string_view name = word.substr(cut + 1);
-    if (name.empty()) return Found::None;
-    std::string dir(word.substr(0, cut + 1));
-    // "C:\X\" names the directory "C:\X"; "\" and "C:\" are roots.
-    if (dir.size() > 1 && dir.back() == '\\' && !(dir.size() == 3 && dir[1] == ':'))
-      dir.pop_back();
-    std::string host_dir;
-    if (DosToHost(dir, host_dir) != 0) return Found::None;
-    return FindInHostDir(host_dir, name, true, host_path);
-  }
-  std::string cur, host_dir;
-  GetDir(0, cur);
-  if (DosToHost(cur, host_dir) == 0) {
-    Found f = FindInHostDir(host_dir, word, true, host_path);
+  if (word.find('/') != std::string_view::npos) return FindByLinuxPath(word, host_path);
+  if (IsDosPath(word)) return FindByDosPath(word, host_path);
+  std::string cur = CurrentHostDir();
+  if (!cur.empty()) {
+    Found f = FindInHostDir(cur, word, true, host_path);
     if (f != Found::None) return f;
   }
-  size_t start = 0;
-  while (start <= path_env.size()) {
-    size_t end = path_env.find(':', start);
-    if (end == std::string::npos) end = path_env.size();
-    std::string entry = path_env.substr(start, end - start);
-    start = end + 1;
-    if (entry.empty() || entry.front() != '/') continue;  // only absolute entries
-    Found f = FindInHostDir(entry, word, false, host_path);
+  for (std::string_view entry : SplitPath(path_env, ":")) {
+    if (entry.front() != '/') continue;  // only absolute entries
+    Found f = FindInHostDir(std::string(entry), word, false, host_path);
     if (f != Found::None) return f;
   }
   return Found::None;
+}
+
+BatchArg FindBatchArgument(std::string_view arg, std::string& host_path) {
+  std::string full;
+  if (arg.find('/') == std::string_view::npos && IsDosPath(arg)) {
+    if (DosToHost(arg, full) != 0) return BatchArg::Missing;
+  } else {
+    full = std::string(arg);
+  }
+  if (full.front() != '/') {
+    char buf[4096];
+    if (getcwd(buf, sizeof buf) == nullptr) return BatchArg::Missing;
+    full = JoinHostPath(buf, full);
+  }
+  auto regular = [](const std::string& p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  };
+  std::string found;
+  if (regular(full)) {
+    found = full;
+  } else {
+    std::string dir, name;
+    SplitLast(full, "/", dir, name);
+    if (name.empty()) return BatchArg::Missing;
+    std::vector<std::string> names = {name};
+    if (name.find('.') == std::string::npos) names.push_back(name + ".BAT");
+    for (const std::string& n : names) {
+      for (const std::string& spelled : {n, AsciiLower(n)}) {
+        if (found.empty() && regular(JoinHostPath(dir, spelled))) found = JoinHostPath(dir, spelled);
+      }
+      const Listing* l = found.empty() ? ListDirectory(dir) : nullptr;
+      if (l) {
+        auto it = l->by_upper.find(AsciiUpper(n));
+        if (it != l->by_upper.end())
+          for (size_t i : it->second)
+            if (found.empty() && regular(JoinHostPath(dir, l->names[i])))
+              found = JoinHostPath(dir, l->names[i]);
+      }
+      if (!found.empty()) break;
+    }
+  }
+  if (found.empty()) return BatchArg::Missing;
+  if (access(found.c_str(), R_OK) != 0) return BatchArg::Denied;
+  host_path = found;
+  return BatchArg::Found;
 }
 
 std::string ShellQuote(std::string_view s) {

@@ -1,35 +1,48 @@
 // Finding the program a batch line names, and the shell command that starts
 // it.
 //
-// A first word must be a DOS name, optionally with a DOS path ("C:\TOOLS\X",
-// "..\X"), which is then looked up only in that directory. A word holding
-// "/", quotes, wildcards or "+ = ; , [ ]" names no program. Only absolute
-// PATH entries are searched.
+// A first word is one of:
+// - a Linux path (it holds "/"): absolute, or from the current directory;
+// - a DOS path (it holds "\" or starts with a drive, "C:\TOOLS\X", "..\X"),
+//   found through the DOS view and looked up in that directory only;
+// - a name: looked up in the current directory, then in the absolute
+//   entries of the host PATH. A name may hold anything a Linux file name
+//   can ("g++", "a+b"), but no control character.
+// In a directory the name is tried as NAME, NAME.BAT, NAME.COM, NAME.EXE
+// (and X for X.COM or X.EXE, the host's own program), each first in the
+// spellings as written and in lower case with one stat each; only when they
+// miss is the directory listed and compared without regard to case. Listings
+// are kept while the directory's change times stay the same, so every change
+// on disk is seen at once.
+// The word reaches the shell only as the quoted host path of what was found.
 #pragma once
 #include <string>
 #include <string_view>
 
 namespace zebcmd {
 
-// Whether a first word can name a program: a DOS name, optionally with a DOS
-// path ("C:\TOOLS\X", "..\X"). Blanks, control characters, quotes ("'`),
-// wildcards and "/ < > | + = ; , [ ]" make it no name at all.
+// Whether a first word can name a program at all: not empty, no control
+// characters.
 bool IsCommandName(std::string_view word);
 
 enum class Found { None, Program, Batch };
 
-// Looks `name` (no path) up in one host directory, case-insensitively, as
-// NAME, NAME.BAT, NAME.COM, NAME.EXE; a name with the extension .COM or .EXE
-// is also tried without it (the host's own executable). A program must be an
-// executable regular file, a batch file a readable regular file. With
-// dos_names, DOS aliases of the entries ("LONGFI~1.EXE") match too.
+// Looks `name` (no path) up in one host directory as above. A program must
+// be an executable regular file, a batch file (.BAT) a readable regular
+// file. With dos_names, DOS aliases of the entries ("LONGFI~1.EXE") match
+// too.
 Found FindInHostDir(const std::string& host_dir, std::string_view name, bool dos_names,
                     std::string& host_path);
 
-// Looks a first word up: a word with a DOS path in its own directory only;
-// a plain word in the current DOS directory, then in the absolute entries of
-// `path_env` (the host PATH).
+// Looks a first word up (Linux path, DOS path or name, as above); `path_env`
+// is the host PATH.
 Found FindProgram(std::string_view word, const std::string& path_env, std::string& host_path);
+
+// The batch file that zebcmd's argument names: the file itself, or found
+// in its directory as a batch line's name would be (without regard to case,
+// ".BAT" implied). A DOS path is found through the DOS view.
+enum class BatchArg { Found, Missing, Denied };
+BatchArg FindBatchArgument(std::string_view arg, std::string& host_path);
 
 // A text as one single-quoted word of /bin/sh.
 std::string ShellQuote(std::string_view s);

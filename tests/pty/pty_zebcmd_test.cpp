@@ -301,17 +301,79 @@ TEST_F(ZebcmdPty, PipesRedirectionAndQuotesRunAsWritten) {
   EXPECT_EQ(ReadAll(home + "/OUT/count.txt").find('1') != std::string::npos, true);
 }
 
-// Unknown programs, and first words that are no DOS name at all.
+// Unknown programs, and first words that name nothing that can run.
 TEST_F(ZebcmdPty, BadCommandOrFileName) {
   WriteAll(home + "/notexec", "#!/bin/sh\necho ran > '" + root + "/ran'\n", 0644);
-  std::string bat = Batch("T.BAT", CrLf({"@echo off", "NOSUCHPROG arg", "/bin/echo hi", "\"MARK\" x",
-                                        "NOTEXEC", "MARK last"}));
+  std::string bat = Batch("T.BAT", CrLf({"@echo off", "NOSUCHPROG arg", "\"MARK\" x", "NOTEXEC",
+                                        "$(touch pwned)", "/no/such/prog", "C:\\NO\\SUCH", "MARK last"}));
   std::string screen = RunToEnd(bat);
   std::vector<std::string> rows = Rows(screen);
-  for (int r = 0; r < 4; ++r) EXPECT_EQ(rows[r], "Bad command or file name") << screen;
-  EXPECT_EQ(rows[4], "") << screen;
+  for (int r = 0; r < 6; ++r) EXPECT_EQ(rows[r], "Bad command or file name") << screen;
+  EXPECT_EQ(rows[6], "") << screen;
   EXPECT_EQ(Log(), "last\n");
   EXPECT_FALSE(fs::exists(root + "/ran"));
+  EXPECT_FALSE(fs::exists(home + "/pwned"));
+}
+
+// A program by its DOS path, its Linux path (absolute or from the current
+// directory), and by any name a Linux program has (with "+", shell
+// characters): each runs with its arguments, and nothing of its name is
+// ever run as shell text.
+TEST_F(ZebcmdPty, CommandsByPathAndByEveryLinuxName) {
+  fs::create_directories(home + "/TOOLS");
+  WriteAll(home + "/TOOLS/tool", "#!/bin/sh\necho \"tool $*\" >> '" + logfile + "'\n", 0755);
+  Script("g++", "echo \"g++ $*\" >> '" + logfile + "'");
+  Script("a;b", "echo \"a;b $*\" >> '" + logfile + "'");
+  Script("it's", "echo \"quote $*\" >> '" + logfile + "'");
+  std::string bat = Batch("T.BAT", CrLf({"@echo off", "D:\\TOOLS\\TOOL one", "\\tools\\tool two",
+                                        home + "/TOOLS/tool three", "CD \\TOOLS", "./tool four",
+                                        "g++ -v", "G++ five", "a;b six", "it's seven", "MARK last"}));
+  std::string screen = RunToEnd(bat);
+  EXPECT_EQ(Log(), "tool one\ntool two\ntool three\ntool four\ng++ -v\ng++ five\na;b six\nquote seven\nlast\n")
+      << screen;
+}
+
+// zebcmd's argument is found as a batch line's name is, and the exit code
+// says how it went: 0 the batch ran, 1 no batch file, 2 no argument.
+TEST_F(ZebcmdPty, TheArgumentAndTheExitCodes) {
+  Batch("L.BAT", CrLf({"@MARK ran L"}));
+  Batch("t2.bat", CrLf({"@MARK ran t2"}));
+  fs::create_directory(home + "/SUB.BAT");
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string log;
+    std::string screen;
+  } cases[] = {
+      {{"L.BAT"}, 0, "ran L\n", ""},
+      {{"l.bat"}, 0, "ran L\n", ""},
+      {{"l"}, 0, "ran L\n", ""},
+      {{"T2"}, 0, "ran t2\n", ""},
+      {{home + "/T2.BAT"}, 0, "ran t2\n", ""},
+      {{"D:\\T2"}, 0, "ran t2\n", ""},
+      {{"NOSUCH.BAT"}, 1, "", "zebcmd: NOSUCH.BAT: Batch file missing"},
+      {{"."}, 1, "", "zebcmd: .: Batch file missing"},
+      {{"SUB.BAT"}, 1, "", "zebcmd: SUB.BAT: Batch file missing"},
+      {{}, 2, "", "Usage: zebcmd FILE.BAT"},
+      {{"L.BAT", "T2"}, 2, "", "Usage: zebcmd FILE.BAT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+    fs::remove(logfile);
+    PtySession s;
+    PtyOptions o;
+    o.argv = {ZEB_BIN_DIR "/zebcmd"};
+    o.argv.insert(o.argv.end(), c.args.begin(), c.args.end());
+    o.cwd = home;
+    const char* path = std::getenv("PATH");
+    o.env = {{"ZEB_DRIVES", "D=" + home}, {"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}};
+    ASSERT_TRUE(s.Start(o)) << s.Error();
+    EXPECT_EQ(s.WaitExit(), c.code) << s.ScreenText();
+    EXPECT_EQ(Log(), c.log);
+    if (!c.screen.empty()) {
+      EXPECT_EQ(Rows(s.ScreenText())[0], c.screen) << s.ScreenText();
+    }
+  }
 }
 
 // A batch file named on a line replaces the running one (from its start);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,18 +33,19 @@ struct TempDir {
   }
 };
 
+// A first word may be any name a Linux file can have, a Linux path or a DOS
+// path; only an empty word and control characters name nothing.
 TEST(ZebcmdProgram, CommandNames) {
   struct Case {
     const char* word;
     bool ok;
   } cases[] = {
-      {"ZEBPICK", true},       {"chess.exe", true},   {"C:\\TOOLS\\X", true},
-      {"..\\BIN\\X", true},    {"MY-PROG_1", true},   {"", false},
-      {"/bin/ls", false},      {"usr/bin", false},    {"\"quoted\"", false},
-      {"'quoted'", false},     {"`x`", false},        {"a*b", false},
-      {"what?", false},        {"a;b", false},        {"a,b", false},
-      {"x=y", false},          {"a+b", false},        {"AB:C", false},
-      {"[x]", false},          {"tab\tx", false},
+      {"ZEBPICK", true},    {"chess.exe", true},  {"C:\\TOOLS\\X", true}, {"..\\BIN\\X", true},
+      {"MY-PROG_1", true},  {"/bin/ls", true},    {"usr/bin", true},      {"\"quoted\"", true},
+      {"'quoted'", true},   {"`x`", true},        {"a*b", true},          {"what?", true},
+      {"a;b", true},        {"a,b", true},        {"x=y", true},          {"a+b", true},
+      {"g++", true},        {"AB:C", true},       {"[x]", true},          {"caf\xc3\xa9", true},
+      {"", false},          {"tab\tx", false},    {"bell\x07", false},     {"del\x7f", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsCommandName(c.word), c.ok) << c.word;
 }
@@ -91,9 +94,80 @@ TEST(ZebcmdProgram, LookupThroughThePath) {
   EXPECT_EQ(FindProgram("ZEBFAKE", path, host), Found::Program);
   EXPECT_EQ(host, b.path + "/zebfake");
   EXPECT_EQ(FindProgram("ZEBFAKE", a.path, host), Found::None);
-  // A word that is no name is never looked up, even where a file has it.
+  // Names with the shell's characters are names like any other: found, and
+  // handed to the shell only quoted.
   b.File("a;b", "#!/bin/sh\n", 0755);
-  EXPECT_EQ(FindProgram("a;b", path, host), Found::None);
+  b.File("g++", "#!/bin/sh\n", 0755);
+  EXPECT_EQ(FindProgram("a;b", path, host), Found::Program);
+  EXPECT_EQ(host, b.path + "/a;b");
+  EXPECT_EQ(ShellCommand(host, " x"), "'" + b.path + "/a;b' x");
+  EXPECT_EQ(FindProgram("G++", path, host), Found::Program);
+  EXPECT_EQ(host, b.path + "/g++");
+  EXPECT_EQ(FindProgram("$(touch x)", path, host), Found::None);
+  // A Linux path names the file itself; a missing one is nothing.
+  EXPECT_EQ(FindProgram(b.path + "/zebfake", "", host), Found::Program);
+  EXPECT_EQ(host, b.path + "/zebfake");
+  EXPECT_EQ(FindProgram(b.path + "/ZEBFAKE", "", host), Found::Program);
+  EXPECT_EQ(FindProgram(b.path + "/nosuch", "", host), Found::None);
+  EXPECT_EQ(FindProgram(b.path + "/", "", host), Found::None);
+}
+
+// A directory's listing is kept between lookups, but every change on disk
+// counts at once: a new file, a removed one, one renamed to another case.
+TEST(ZebcmdProgram, LookupSeesEveryChangeAtOnce) {
+  TempDir t;
+  std::string host;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(FindInHostDir(t.path, "TOOL", false, host), Found::None);
+    t.File("Tool", "#!/bin/sh\n", 0755);
+    EXPECT_EQ(FindInHostDir(t.path, "TOOL", false, host), Found::Program);
+    EXPECT_EQ(host, t.path + "/Tool");
+    ASSERT_EQ(std::rename((t.path + "/Tool").c_str(), (t.path + "/ToOl").c_str()), 0);
+    EXPECT_EQ(FindInHostDir(t.path, "TOOL", false, host), Found::Program);
+    EXPECT_EQ(host, t.path + "/ToOl");
+    fs::remove(t.path + "/ToOl");
+    EXPECT_EQ(FindInHostDir(t.path, "TOOL", false, host), Found::None);
+    // The same changes on a directory whose listing was kept a while.
+    struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    utimensat(AT_FDCWD, t.path.c_str(), old, 0);
+  }
+}
+
+// zebcmd's argument is found as a batch line's name: the exact file, or
+// without regard to case and with ".BAT" implied; an unreadable one is told
+// apart from a missing one.
+TEST(ZebcmdProgram, BatchArgument) {
+  TempDir t;
+  t.File("L.BAT", "X\r\n");
+  t.File("t2.bat", "X\r\n");
+  t.File("LOCKED.BAT", "X\r\n", 0);
+  fs::create_directory(t.path + "/DIR.BAT");
+  struct Case {
+    std::string arg;
+    BatchArg result;
+    std::string host;
+  } cases[] = {
+      {t.path + "/L.BAT", BatchArg::Found, "L.BAT"},
+      {t.path + "/l.bat", BatchArg::Found, "L.BAT"},
+      {t.path + "/l", BatchArg::Found, "L.BAT"},
+      {t.path + "/T2", BatchArg::Found, "t2.bat"},
+      {t.path + "/NOSUCH.BAT", BatchArg::Missing, ""},
+      {t.path, BatchArg::Missing, ""},
+      {t.path + "/DIR.BAT", BatchArg::Missing, ""},
+      {t.path + "/", BatchArg::Missing, ""},
+  };
+  for (const Case& c : cases) {
+    std::string host;
+    EXPECT_EQ(FindBatchArgument(c.arg, host), c.result) << c.arg;
+    if (c.result == BatchArg::Found) {
+      EXPECT_EQ(host, t.path + "/" + c.host) << c.arg;
+    }
+  }
+  std::string host;
+  if (geteuid() != 0) {
+    EXPECT_EQ(FindBatchArgument(t.path + "/locked", host), BatchArg::Denied);
+  }
 }
 
 // The quoted text comes back from /bin/sh exactly.
