@@ -182,11 +182,64 @@ uint8_t AltScanOf(uint8_t c) {
 
 // ---- Splitting off one CSI or SS3 sequence ----------------------------------
 
-// The state of a cut-off overlong sequence (KeyDecoder::cut_).
-constexpr uint8_t kCutActive = 1, kCutCsi = 2, kCutInter = 4, kCutPrefix = 8, kCutParams = 0x30;
-
 constexpr int kMaxParams = 8;
 constexpr size_t kMaxSequence = 64;  // longer ones are garbage
+
+// What the bytes of a sequence so far say about the next byte's meaning.
+// Scan() keeps it for a whole sequence, and KeyDecoder keeps it (packed in
+// cut_) while it drops the rest of an overlong one, so that both end a
+// sequence at the same byte.
+struct SeqShape {
+  bool csi = false;     // CSI; otherwise SS3
+  bool prefix = false;  // a private marker after the CSI
+  int nparams = 0;      // parameters so far (0, 1, 2 or more)
+  bool inter = false;   // intermediate bytes have begun
+};
+
+// The kinds of byte in a sequence.
+enum class SeqByte {
+  Digit,         // of a parameter
+  Separator,     // ';' between parameters
+  OddParam,      // ':' and the markers '<' to '?' in the middle (CSI only)
+  RxvtEnd,       // '$' after one number: rxvt's Shift suffix, a final byte
+  Intermediate,  // 20h-2Fh (CSI only), after the parameters
+  Final,         // 40h-7Eh
+  Foreign,       // anything else: the sequence is broken before it
+};
+
+// The one rule of which byte continues a sequence, which ends it and which
+// breaks it off, for Scan() and for the dropping of an overlong sequence.
+SeqByte ClassOf(const SeqShape& q, uint8_t c) {
+  if (!q.inter) {
+    if (c >= '0' && c <= '9') return SeqByte::Digit;
+    if (c == ';') return SeqByte::Separator;
+    if (c >= 0x3A && c <= 0x3F && q.csi) return SeqByte::OddParam;
+    // rxvt ends a numbered key with '$' (Shift); elsewhere '$' is an
+    // intermediate byte (terminal replies such as CSI 1;2$y).
+    if (c == '$' && q.csi && !q.prefix && q.nparams == 1) return SeqByte::RxvtEnd;
+  }
+  if (c >= 0x20 && c <= 0x2F && q.csi) return SeqByte::Intermediate;
+  if (c >= 0x40 && c <= 0x7E) return SeqByte::Final;
+  return SeqByte::Foreign;
+}
+
+// The shape of a cut-off overlong sequence, packed into KeyDecoder::cut_.
+constexpr uint8_t kCutActive = 1, kCutCsi = 2, kCutInter = 4, kCutPrefix = 8, kCutParamShift = 4;
+
+uint8_t PackCut(const SeqShape& q) {
+  const int np = q.nparams < 2 ? q.nparams : 2;
+  return static_cast<uint8_t>(kCutActive | (q.csi ? kCutCsi : 0) | (q.inter ? kCutInter : 0) |
+                              (q.prefix ? kCutPrefix : 0) | (np << kCutParamShift));
+}
+
+SeqShape UnpackCut(uint8_t cut) {
+  SeqShape q;
+  q.csi = cut & kCutCsi;
+  q.inter = cut & kCutInter;
+  q.prefix = cut & kCutPrefix;
+  q.nparams = cut >> kCutParamShift;
+  return q;
+}
 
 struct Seq {
   enum Status { Incomplete, Complete, Broken, Overlong } status = Incomplete;
@@ -200,89 +253,94 @@ struct Seq {
   char final = 0;
   // Bytes that follow the final byte: X10 mouse (3), Linux console F1-F5 (1).
   uint8_t extra[3] = {};
+
+  SeqShape Shape() const { return {intro == '[', prefix != 0, nparams, inter}; }
 };
 
-// s starts with ESC and '[' or 'O'.
-Seq Scan(std::string_view s) {
-  Seq q;
-  q.intro = s[1];
-  const bool csi = q.intro == '[';
-  size_t i = 2;
-  const size_t n = s.size();
-  if (csi && i < n && (s[i] == '<' || s[i] == '=' || s[i] == '>' || s[i] == '?')) q.prefix = s[i++];
-  // Parameters: numbers separated by ';' (an empty one counts as 0).
-  while (i < n) {
-    uint8_t c = static_cast<uint8_t>(s[i]);
-    if (c >= '0' && c <= '9') {
-      if (q.nparams == 0) q.nparams = 1;
-      int idx = q.nparams - 1;
-      if (idx < kMaxParams && q.params[idx] < 100000) q.params[idx] = q.params[idx] * 10 + (c - '0');
-    } else if (c == ';') {
-      if (q.nparams == 0) q.nparams = 1;
-      ++q.nparams;
-    } else if (c >= 0x3A && c <= 0x3F && csi) {
-      q.odd = true;  // sub-parameters, markers in the middle
-    } else {
-      break;
-    }
-    ++i;
+// One parameter byte (a digit or ';') into q.
+void AddParamByte(Seq& q, uint8_t c) {
+  if (q.nparams == 0) q.nparams = 1;
+  if (c == ';') {
+    ++q.nparams;
+    return;
   }
-  if (q.nparams > kMaxParams) q.odd = true;
-  if (csi) {
-    // rxvt ends a numbered key with '$' (Shift); elsewhere '$' is an
-    // intermediate byte (terminal replies such as CSI 1;2$y).
-    if (i < n && s[i] == '$' && q.prefix == 0 && q.nparams == 1) {
-      q.final = '$';
-      q.len = i + 1;
-      q.status = Seq::Complete;
-      if (i > kMaxSequence) q.odd = true;  // see below
-      return q;
-    }
-    while (i < n && static_cast<uint8_t>(s[i]) >= 0x20 && static_cast<uint8_t>(s[i]) <= 0x2F) {
-      q.inter = true;
-      ++i;
-    }
-  }
-  if (i >= n) {
-    if (i > kMaxSequence) {
-      q.status = Seq::Overlong;
-      q.len = i;
-    }
-    return q;  // Incomplete
-  }
-  uint8_t c = static_cast<uint8_t>(s[i]);
-  if (c < 0x40 || c > 0x7E) {
-    q.status = Seq::Broken;
-    q.len = i;
-    return q;
-  }
-  q.final = static_cast<char>(c);
-  q.len = i + 1;
-  q.status = Seq::Complete;
-  // As long as one that arrives in pieces is cut off (Overlong above):
-  // garbage, whatever its final byte says.
-  if (i > kMaxSequence) q.odd = true;
-  if (!csi || q.prefix || q.nparams || q.inter) return q;
-  // Sequences that take bytes after their final byte.
+  const int idx = q.nparams - 1;
+  if (idx < kMaxParams && q.params[idx] < 100000) q.params[idx] = q.params[idx] * 10 + (c - '0');
+}
+
+// The bytes that some sequences take after their final byte, when q ends
+// at q.len of s.
+void ScanTrailer(std::string_view s, Seq& q) {
+  if (q.intro != '[' || q.prefix || q.nparams || q.inter) return;
   if (q.final == 'M') {  // X10 mouse report: button, column, row
-    if (n < q.len + 3) {
+    if (s.size() < q.len + 3) {
       q.status = Seq::Incomplete;
-      return q;
+      return;
     }
     for (int k = 0; k < 3; ++k) q.extra[k] = static_cast<uint8_t>(s[q.len + k]);
     q.len += 3;
   } else if (q.final == '[') {  // Linux console F1-F5: CSI [ A..E
-    if (n < q.len + 1) {
+    if (s.size() < q.len + 1) {
       q.status = Seq::Incomplete;
-      return q;
+      return;
     }
-    uint8_t e = static_cast<uint8_t>(s[q.len]);
+    const uint8_t e = static_cast<uint8_t>(s[q.len]);
     if (e >= 0x40 && e <= 0x7E) {
       q.extra[0] = e;
       q.len += 1;
     }
   }
-  return q;
+}
+
+// q ends with the final byte at i of s.
+void EndAt(std::string_view s, size_t i, Seq& q) {
+  q.final = s[i];
+  q.len = i + 1;
+  q.status = Seq::Complete;
+  // As long as one that arrives in pieces is cut off (Overlong below):
+  // garbage, whatever its final byte says.
+  if (i > kMaxSequence) q.odd = true;
+  ScanTrailer(s, q);
+}
+
+// s starts with ESC and '[' or 'O'.
+Seq Scan(std::string_view s) {
+  Seq q;
+  q.intro = s[1];
+  size_t i = 2;
+  if (q.intro == '[' && i < s.size() && (s[i] == '<' || s[i] == '=' || s[i] == '>' || s[i] == '?')) {
+    q.prefix = s[i++];
+  }
+  for (; i < s.size(); ++i) {
+    const uint8_t c = static_cast<uint8_t>(s[i]);
+    switch (ClassOf(q.Shape(), c)) {
+      case SeqByte::Digit:
+      case SeqByte::Separator:
+        AddParamByte(q, c);
+        break;
+      case SeqByte::OddParam:
+        q.odd = true;  // sub-parameters, markers in the middle
+        break;
+      case SeqByte::Intermediate:
+        q.inter = true;
+        break;
+      case SeqByte::RxvtEnd:
+      case SeqByte::Final:
+        if (q.nparams > kMaxParams) q.odd = true;
+        EndAt(s, i, q);
+        return q;
+      case SeqByte::Foreign:
+        q.status = Seq::Broken;
+        q.len = i;
+        return q;
+    }
+  }
+  if (q.nparams > kMaxParams) q.odd = true;
+  if (i > kMaxSequence) {
+    q.status = Seq::Overlong;
+    q.len = i;
+  }
+  return q;  // Incomplete unless too long
 }
 
 // ---- What a complete sequence means ----------------------------------------
@@ -432,9 +490,6 @@ void Mouse(const Seq& q, int& last_button, std::vector<InputEvent>& out) {
   out.push_back(InputEvent::MouseEv(m));
 }
 
-// ---- Typed characters ----------------------------------------------------------
-
-
 }  // namespace
 
 bool KeyDecoder::TermIsRxvt(const char* term) {
@@ -443,110 +498,120 @@ bool KeyDecoder::TermIsRxvt(const char* term) {
 }
 
 size_t KeyDecoder::DecodeOne(std::string_view s, bool final, std::vector<InputEvent>& out) {
-  uint8_t c = static_cast<uint8_t>(s[0]);
+  if (cut_ && DropCutByte(static_cast<uint8_t>(s[0]))) return 1;
+  if (static_cast<uint8_t>(s[0]) == kEsc) return DecodeEscape(s, final, out);
+  return DecodeTyped(s, final, out);
+}
 
-  if (cut_) {
-    // The rest of an overlong sequence is dropped as it comes, ending
-    // where Scan() would end it.
-    if (!(cut_ & kCutInter)) {
-      // Parameter bytes; the count of parameters is kept as 0, 1 or more.
-      int np = (cut_ & kCutParams) >> 4;
-      bool param = true;
-      if (c >= '0' && c <= '9') {
-        if (np == 0) np = 1;
-      } else if (c == ';') {
-        np = 2;
-      } else if (!(c >= 0x3A && c <= 0x3F && (cut_ & kCutCsi))) {
-        param = false;
-      }
-      if (param) {
-        cut_ = static_cast<uint8_t>((cut_ & ~kCutParams) | (np << 4));
-        return 1;
-      }
-      if ((cut_ & kCutCsi) && c == '$' && !(cut_ & kCutPrefix) && ((cut_ & kCutParams) >> 4) == 1) {
-        cut_ = 0;
-        return 1;
-      }
-    }
-    if ((cut_ & kCutCsi) && c >= 0x20 && c <= 0x2F) {
-      cut_ |= kCutInter;
-      return 1;
-    }
-    cut_ = 0;
-    if (c >= 0x40 && c <= 0x7E) return 1;  // its final byte
-    // Anything else ends it and is decoded as itself.
+// The rest of an overlong sequence is dropped as it comes, ending where
+// Scan() would end it: true when c was part of it.
+bool KeyDecoder::DropCutByte(uint8_t c) {
+  SeqShape q = UnpackCut(cut_);
+  switch (ClassOf(q, c)) {
+    case SeqByte::Digit:
+      if (q.nparams == 0) q.nparams = 1;
+      break;
+    case SeqByte::Separator:
+      q.nparams = 2;
+      break;
+    case SeqByte::OddParam:
+      break;
+    case SeqByte::Intermediate:
+      q.inter = true;
+      break;
+    case SeqByte::RxvtEnd:
+    case SeqByte::Final:
+      cut_ = 0;
+      return true;
+    case SeqByte::Foreign:
+      cut_ = 0;  // it ends the sequence and is decoded as itself
+      return false;
   }
+  cut_ = PackCut(q);
+  return true;
+}
 
-  if (c == kEsc) {
-    if (s.size() == 1) {
+// s starts with ESC.
+size_t KeyDecoder::DecodeEscape(std::string_view s, bool final, std::vector<InputEvent>& out) {
+  if (s.size() == 1) {
+    if (!final) return 0;
+    out.push_back(InputEvent::Char(27));
+    return 1;
+  }
+  const uint8_t c1 = static_cast<uint8_t>(s[1]);
+  if (c1 == '[' || c1 == 'O') return DecodeSequence(s, final, out);
+  if (c1 == kEsc) return DecodeAltSequence(s, final, out);
+  // Alt with a typing key: its Alt scan. A key without one (the space, a
+  // character beyond ASCII) comes as itself.
+  if (uint8_t scan = c1 < 0x80 ? AltScanOf(c1) : 0) {
+    out.push_back(InputEvent::Ext(scan));
+    return 2;
+  }
+  size_t n = DecodeOne(s.substr(1), final, out);
+  return n ? 1 + n : 0;
+}
+
+// s starts with ESC and '[' or 'O': a key, a mouse report, or a sequence
+// that gives nothing.
+size_t KeyDecoder::DecodeSequence(std::string_view s, bool final, std::vector<InputEvent>& out) {
+  const uint8_t c1 = static_cast<uint8_t>(s[1]);
+  const Seq q = Scan(s);
+  switch (q.status) {
+    case Seq::Incomplete:
       if (!final) return 0;
-      out.push_back(InputEvent::Char(27));
-      return 1;
-    }
-    uint8_t c1 = static_cast<uint8_t>(s[1]);
-    if (c1 == '[' || c1 == 'O') {
-      Seq q = Scan(s);
-      switch (q.status) {
-        case Seq::Incomplete:
-          if (!final) return 0;
-          if (s.size() == 2) {  // ESC [ or ESC O typed: Alt+[ / Alt+O
-            EmitKey({KeyHit::Char, kUp, 0, c1}, kAlt, out);
-            return 2;
-          }
-          return s.size();  // a cut-off sequence: dropped
-        case Seq::Overlong: {
-          int np = q.nparams < 2 ? q.nparams : 2;
-          cut_ = static_cast<uint8_t>(kCutActive | (c1 == '[' ? kCutCsi : 0) | (q.inter ? kCutInter : 0) |
-                                      (q.prefix ? kCutPrefix : 0) | (np << 4));
-          return q.len;
-        }
-        case Seq::Broken:
-          if (q.len == 2) {
-            EmitKey({KeyHit::Char, kUp, 0, c1}, kAlt, out);
-            return 2;
-          }
-          return q.len;
-        case Seq::Complete:
-          if (IsMouse(q)) {
-            Mouse(q, last_button_, out);
-          } else {
-            EmitKey(KeyOf(q, rxvt_), 0, out);  // unknown ones give nothing
-          }
-          return q.len;
+      if (s.size() == 2) {  // ESC [ or ESC O typed: Alt+[ / Alt+O
+        EmitKey({KeyHit::Char, kUp, 0, c1}, kAlt, out);
+        return 2;
       }
-    }
-    if (c1 == kEsc) {
-      // ESC ESC: Alt with a key sequence, or Esc and then what follows.
-      if (s.size() == 2) {
-        if (!final) return 0;
-        out.push_back(InputEvent::Char(27));
-        return 1;
+      return s.size();  // a cut-off sequence: dropped
+    case Seq::Overlong:
+      cut_ = PackCut(q.Shape());
+      return q.len;
+    case Seq::Broken:
+      if (q.len == 2) {
+        EmitKey({KeyHit::Char, kUp, 0, c1}, kAlt, out);
+        return 2;
       }
-      uint8_t c2 = static_cast<uint8_t>(s[2]);
-      if (c2 == '[' || c2 == 'O') {
-        Seq q = Scan(s.substr(1));
-        if (q.status == Seq::Incomplete && !final) return 0;
-        if (q.status == Seq::Complete && !IsMouse(q)) {
-          KeyHit hit = KeyOf(q, rxvt_);
-          if (hit.kind != KeyHit::None) {
-            EmitKey(hit, kAlt, out);
-            return 1 + q.len;
-          }
-        }
+      return q.len;
+    case Seq::Complete:
+      if (IsMouse(q)) {
+        Mouse(q, last_button_, out);
+      } else {
+        EmitKey(KeyOf(q, rxvt_), 0, out);  // unknown ones give nothing
       }
-      out.push_back(InputEvent::Char(27));
-      return 1;
-    }
-    // Alt with a typing key: its Alt scan. A key without one (the space, a
-    // character beyond ASCII) comes as itself.
-    if (uint8_t scan = c1 < 0x80 ? AltScanOf(c1) : 0) {
-      out.push_back(InputEvent::Ext(scan));
-      return 2;
-    }
-    size_t n = DecodeOne(s.substr(1), final, out);
-    return n ? 1 + n : 0;
+      return q.len;
   }
+  return q.len;
+}
 
+// s starts with ESC ESC: Alt with a key sequence, or Esc and then what
+// follows.
+size_t KeyDecoder::DecodeAltSequence(std::string_view s, bool final, std::vector<InputEvent>& out) {
+  if (s.size() == 2) {
+    if (!final) return 0;
+    out.push_back(InputEvent::Char(27));
+    return 1;
+  }
+  const uint8_t c2 = static_cast<uint8_t>(s[2]);
+  if (c2 == '[' || c2 == 'O') {
+    const Seq q = Scan(s.substr(1));
+    if (q.status == Seq::Incomplete && !final) return 0;
+    if (q.status == Seq::Complete && !IsMouse(q)) {
+      const KeyHit hit = KeyOf(q, rxvt_);
+      if (hit.kind != KeyHit::None) {
+        EmitKey(hit, kAlt, out);
+        return 1 + q.len;
+      }
+    }
+  }
+  out.push_back(InputEvent::Char(27));
+  return 1;
+}
+
+// s starts with a byte other than ESC: a control character, an ASCII
+// character, or a character in UTF-8 (or Latin-1).
+size_t KeyDecoder::DecodeTyped(std::string_view s, bool final, std::vector<InputEvent>& out) const {
+  const uint8_t c = static_cast<uint8_t>(s[0]);
   if (c == 0) {  // Ctrl+2, Ctrl+Space
     out.push_back(InputEvent::Ext(ScanCtrl2));
     return 1;
@@ -559,16 +624,15 @@ size_t KeyDecoder::DecodeOne(std::string_view s, bool final, std::vector<InputEv
     out.push_back(InputEvent::Char(c));
     return 1;
   }
+  uint8_t b;
   if (!utf8_) {
     // Latin-1; the C1 controls 80h-9Fh are not characters.
-    uint8_t b;
     if (c >= 0xA0 && UnicodeToCp437(c, b)) out.push_back(InputEvent::Char(b));
     return 1;
   }
   long cp;
   size_t n = Utf8At(s, final, cp);
   if (n == 0) return 0;
-  uint8_t b;
   if (cp >= 0 && UnicodeToCp437(static_cast<char32_t>(cp), b)) out.push_back(InputEvent::Char(b));
   return n;
 }

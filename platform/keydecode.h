@@ -44,6 +44,12 @@ class KeyDecoder {
   // Returns the bytes used, or 0 when s is the start of something longer
   // (never 0 when final).
   size_t DecodeOne(std::string_view s, bool final, std::vector<InputEvent>& out);
+  // Its steps, by the first bytes of s.
+  bool DropCutByte(uint8_t c);  // inside an overlong sequence
+  size_t DecodeEscape(std::string_view s, bool final, std::vector<InputEvent>& out);
+  size_t DecodeSequence(std::string_view s, bool final, std::vector<InputEvent>& out);  // ESC [, ESC O
+  size_t DecodeAltSequence(std::string_view s, bool final, std::vector<InputEvent>& out);  // ESC ESC
+  size_t DecodeTyped(std::string_view s, bool final, std::vector<InputEvent>& out) const;
 
   bool utf8_;
   std::string buf_;
