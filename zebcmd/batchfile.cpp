@@ -1,12 +1,14 @@
 #include "zebcmd/batchfile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
 #include "platform/ascii.h"
+#include "platform/cp437.h"
 
 namespace zebcmd {
 namespace {
@@ -35,9 +37,10 @@ std::string_view TrimLeft(std::string_view s, std::string_view set = " \t") {
 // ---- One line of a byte source ------------------------------------------------
 
 // One line from `at`; byte(pos) gives the byte or -1 at the end. The line end
-// is consumed (CR LF as one), a Ctrl-Z is not.
+// is consumed (CR LF as one), a Ctrl-Z is not. At most max bytes are kept.
 template <class ByteAt>
-ReadResult ScanLine(ByteAt&& byte, uint64_t at, std::string& line, uint64_t& next) {
+ReadResult ScanLine(ByteAt&& byte, uint64_t at, std::string& line, uint64_t& next,
+                    size_t max = kMaxLine) {
   line.clear();
   uint64_t pos = at;
   for (;;) {
@@ -56,7 +59,7 @@ ReadResult ScanLine(ByteAt&& byte, uint64_t at, std::string& line, uint64_t& nex
       if (byte(pos + 1) == '\n') ++next;
       return ReadResult::Line;
     }
-    if (line.size() < kMaxLine) line.push_back(char(c));
+    if (line.size() < max) line.push_back(char(c));
     ++pos;
   }
 }
@@ -92,14 +95,71 @@ struct TextBytes {
   }
 };
 
-// The first label line with this key from the start of a byte source.
+bool HasNonAscii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  return false;
+}
+
+// A UTF-8 character is at most 4 bytes: a line of kMaxLine characters.
+constexpr size_t kMaxUtf8Line = 4 * kMaxLine;
+
+// A line of a UTF-8 file as its code page 437 characters.
+void LineToCp437(std::string& line) {
+  line = Utf8ToCp437Text(line);
+  if (line.size() > kMaxLine) line.resize(kMaxLine);
+}
+
+// Whether an open batch file is a UTF-8 text. The answer is kept for the
+// file as long as it is the same file with the same size and times.
+bool FileIsUtf8(int fd) {
+  static struct {
+    bool known = false;
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    timespec mtime, ctime;
+    bool utf8;
+  } last;
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  auto same = [](const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  };
+  if (last.known && last.dev == st.st_dev && last.ino == st.st_ino && last.size == st.st_size &&
+      same(last.mtime, st.st_mtim) && same(last.ctime, st.st_ctim))
+    return last.utf8;
+  std::string bytes;
+  char buf[65536];
+  off_t at = 0;
+  ssize_t n;
+  while ((n = pread(fd, buf, sizeof buf, at)) > 0 || (n < 0 && errno == EINTR)) {
+    if (n > 0) {
+      bytes.append(buf, size_t(n));
+      at += n;
+    }
+  }
+  if (n < 0) return false;
+  last.known = true;
+  last.dev = st.st_dev;
+  last.ino = st.st_ino;
+  last.size = st.st_size;
+  last.mtime = st.st_mtim;
+  last.ctime = st.st_ctim;
+  last.utf8 = LooksLikeUtf8Text(bytes);
+  return last.utf8;
+}
+
+// The first label line with this key from the start of a byte source; with
+// utf8, label lines are read as UTF-8 text.
 template <class ByteAt>
-bool ScanForLabel(ByteAt&& byte, const std::string& key, uint64_t& offset) {
+bool ScanForLabel(ByteAt&& byte, const std::string& key, uint64_t& offset, bool utf8 = false) {
   if (key.empty()) return false;
   std::string line;
   uint64_t at = 0, next = 0;
-  while (ScanLine(byte, at, line, next) == ReadResult::Line) {
+  while (ScanLine(byte, at, line, next, utf8 ? kMaxUtf8Line : kMaxLine) == ReadResult::Line) {
     at = next;
+    if (utf8 && HasNonAscii(line)) LineToCp437(line);
     std::string_view s = TrimLeft(line);
     if (!s.empty() && s.front() == ':' && LabelKey(s) == key) {
       offset = next;
@@ -113,7 +173,7 @@ bool ScanForLabel(ByteAt&& byte, const std::string& key, uint64_t& offset) {
 
 // Separators after an internal command's name.
 constexpr std::string_view kArgSeps = " \t,;=";
-constexpr std::string_view kEchoSeps = " \t.,;=/\\+[]:(";
+constexpr std::string_view kEchoSeps = " \t.,;=/\\+[]:(>|";
 
 // Whether body starts with the command name (any case) followed by the end
 // or one of seps.
@@ -138,10 +198,35 @@ bool ParseDrive(std::string_view s, ParsedLine& p) {
   return true;
 }
 
+// Cuts "> FILE", ">> FILE" or "| command" off the end of an internal
+// command's argument: the first ">" or "|" starts it. The file is the first
+// word after ">"; the command is the rest of the line.
+void TakeRedirect(std::string_view& arg, ParsedLine& p) {
+  size_t at = arg.find_first_of(">|");
+  if (at == std::string_view::npos) return;
+  std::string_view after = arg.substr(at + 1);
+  if (arg[at] == '|') {
+    p.redirect = Redirect::Pipe;
+    p.target = std::string(TrimRight(TrimLeft(after)));
+  } else {
+    p.redirect = Redirect::Create;
+    if (!after.empty() && after.front() == '>') {
+      p.redirect = Redirect::Append;
+      after.remove_prefix(1);
+    }
+    after = TrimLeft(after);
+    size_t end = 0;
+    while (end < after.size() && std::string_view(" \t|<>").find(after[end]) == std::string_view::npos) ++end;
+    p.target = std::string(after.substr(0, end));
+  }
+  arg = arg.substr(0, at);
+}
+
 bool ParseEcho(std::string_view s, ParsedLine& p) {
   if (!StartsCommand(s, "ECHO", kEchoSeps)) return false;
   p.kind = LineKind::Echo;
   std::string_view rest = s.substr(4);
+  TakeRedirect(rest, p);
   if (TrimRight(rest).empty()) {
     p.echo_state = true;
     return true;
@@ -180,6 +265,15 @@ bool ParseCd(std::string_view s, ParsedLine& p) {
   return false;
 }
 
+bool ParseType(std::string_view s, ParsedLine& p) {
+  if (!StartsCommand(s, "TYPE", kArgSeps)) return false;
+  p.kind = LineKind::Type;
+  std::string_view rest = s.substr(4);
+  TakeRedirect(rest, p);
+  p.arg = std::string(TrimRight(TrimLeft(rest, kArgSeps)));
+  return true;
+}
+
 // CLS, PAUSE and REM take nothing from the rest of the line.
 bool ParseBare(std::string_view s, ParsedLine& p) {
   static constexpr struct {
@@ -216,7 +310,11 @@ ReadResult ReadBatchLine(const std::string& host_path, uint64_t offset, std::str
   if (fd < 0) return ReadResult::Missing;
   FileBytes bytes;
   bytes.fd = fd;
-  ReadResult r = ScanLine(bytes, offset, line, next);
+  ReadResult r = ScanLine(bytes, offset, line, next, kMaxUtf8Line);
+  if (r == ReadResult::Line && HasNonAscii(line) && FileIsUtf8(fd))
+    LineToCp437(line);
+  else if (line.size() > kMaxLine)
+    line.resize(kMaxLine);
   close(fd);
   if (bytes.failed) return ReadResult::Missing;
   return r;
@@ -237,7 +335,8 @@ ParsedLine ParseLine(std::string_view line) {
   }
   if (s.empty()) return p;
   p.shown = std::string(s);
-  if (ParseDrive(s, p) || ParseEcho(s, p) || ParseGoto(s, p) || ParseCd(s, p) || ParseBare(s, p))
+  if (ParseDrive(s, p) || ParseEcho(s, p) || ParseGoto(s, p) || ParseCd(s, p) || ParseType(s, p) ||
+      ParseBare(s, p))
     return p;
   ParseProgram(s, p);
   return p;
@@ -259,7 +358,8 @@ LabelSearch FindLabelInFile(const std::string& host_path, std::string_view label
   if (fd < 0) return LabelSearch::Missing;
   FileBytes bytes;
   bytes.fd = fd;
-  bool found = ScanForLabel(bytes, LabelKey(label), offset);
+  const std::string key = LabelKey(label);
+  bool found = ScanForLabel(bytes, key, offset, HasNonAscii(key) && FileIsUtf8(fd));
   close(fd);
   if (bytes.failed) return LabelSearch::Missing;
   return found ? LabelSearch::Found : LabelSearch::NotFound;

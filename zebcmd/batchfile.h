@@ -30,7 +30,10 @@ ReadResult ScanBatchLine(std::string_view bytes, uint64_t offset, std::string& l
                          uint64_t& next);
 
 // The same on a file: opens it, reads the line at `offset` and closes it
-// again, so that whatever a program wrote meanwhile counts.
+// again, so that whatever a program wrote meanwhile counts. A file whose
+// bytes are UTF-8 with a non-ASCII character (LooksLikeUtf8Text) gives its
+// lines as code page 437 characters (kMaxLine of them); any other file its
+// bytes as they are. Offsets stay byte offsets in the file.
 ReadResult ReadBatchLine(const std::string& host_path, uint64_t offset, std::string& line,
                          uint64_t& next);
 
@@ -46,7 +49,16 @@ enum class LineKind {
   Cd,       // CD / CHDIR
   Pause,    // PAUSE
   Rem,      // REM
+  Type,     // TYPE file
   Program,  // anything else: a program to run
+};
+
+// Where the output of ECHO and TYPE goes.
+enum class Redirect {
+  None,    // to the terminal
+  Create,  // "> FILE": the file created or replaced
+  Append,  // ">> FILE": appended to the file
+  Pipe,    // "| command": the standard input of a command line
 };
 
 struct ParsedLine {
@@ -61,10 +73,14 @@ struct ParsedLine {
   bool echo_on = false;
   // Goto: the label as given (without ":", first word).
   // Drive: the letter, upper case. Cd: the argument, trailing blanks cut.
-  // Program: the first word.
+  // Type: the file name. Program: the first word.
   std::string arg;
   // Program: the rest of the line after the first word, as written.
   std::string rest;
+  // Echo and Type: where the output goes (the first ">" or "|" of the line
+  // starts it); target is the file name, or the command line after the bar.
+  Redirect redirect = Redirect::None;
+  std::string target;
 };
 
 ParsedLine ParseLine(std::string_view line);
@@ -81,7 +97,8 @@ bool FindLabel(std::string_view bytes, std::string_view label, uint64_t& offset)
 
 enum class LabelSearch { Found, NotFound, Missing };
 // The same on a file, read as a stream from its start: it stops at the first
-// match and holds one block of the file at a time.
+// match and holds one block of the file at a time. In a UTF-8 file a label
+// is compared by its code page 437 characters.
 LabelSearch FindLabelInFile(const std::string& host_path, std::string_view label,
                             uint64_t& offset);
 

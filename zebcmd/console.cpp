@@ -306,6 +306,8 @@ void CloseConsole() {
 
 void Out(std::string_view text) { WriteTerminal(Cp437ToTerminal(text, g.utf8)); }
 
+void OutBytes(std::string_view bytes) { WriteTerminal(bytes); }
+
 void Say(std::string_view text) {
   Out(text);
   Out("\n");

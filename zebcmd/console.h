@@ -28,6 +28,8 @@ void CloseConsole();
 // A code page 437 text, and one with a line end.
 void Out(std::string_view text);
 void Say(std::string_view text);
+// Bytes already in the terminal's encoding.
+void OutBytes(std::string_view bytes);
 // Clears the terminal in the colours in force.
 void ClearTerminal();
 

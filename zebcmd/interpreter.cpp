@@ -1,11 +1,19 @@
 #include "zebcmd/interpreter.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 
 #include "platform/ascii.h"
 #include "platform/batchlink.h"
+#include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/doscodes.h"
+#include "platform/posixio.h"
+#include "platform/textfile.h"
 #include "zebcmd/batchfile.h"
 #include "zebcmd/console.h"
 #include "zebcmd/lookup.h"
@@ -31,13 +39,141 @@ std::string CurrentDir() {
 
 // ---- One function per kind of line; each returns false to end the batch -------
 
+bool StartProgram(const std::string& host, const std::string& rest, const std::string* input = nullptr);
+
+// A code page 437 text as the locale writes it.
+std::string LocaleText(std::string_view cp437) {
+  return LocaleIsUtf8() ? Cp437ToUtf8Text(cp437) : std::string(cp437);
+}
+
+// "| command": the command line after the bar, found as a batch line's
+// program, gets the bytes on its standard input.
+bool PipeInto(const std::string& command_line, const std::string& bytes) {
+  ParsedLine cmd = ParseLine(command_line);
+  std::string host;
+  if (cmd.kind != LineKind::Program || FindProgram(cmd.arg, g.path_env, host) != Found::Program) {
+    Say("Bad command or file name");
+    return true;
+  }
+  return StartProgram(host, cmd.rest, &bytes);
+}
+
+// "> FILE" and ">> FILE" for ECHO: the line (none for "ECHO OFF > FILE")
+// through the text file layer, so that a file keeps its encoding and a DOS
+// name finds its file. ">>" makes a file that is not there yet; any other
+// failure to open leaves the file as it is.
+void EchoToFile(const ParsedLine& p, const std::string_view* line) {
+  TextFile f;
+  Assign(f, p.target);
+  if (p.redirect == Redirect::Append) {
+    Append(f);
+    int code = IOResult();
+    if (code == DosFileNotFound) {
+      Rewrite(f);
+    } else if (code != 0) {
+      Say(code == DosAccessDenied ? "Access denied" : "File creation error");
+      return;
+    }
+  } else {
+    Rewrite(f);
+  }
+  if (line) WriteLn(f, *line);
+  Close(f);
+  int code = IOResult();
+  if (code == DosAccessDenied)
+    Say("Access denied");
+  else if (code != 0)
+    Say("File creation error");
+}
+
+// One line of ECHO's, where the line sends it.
+bool EchoLine(const ParsedLine& p, std::string_view line) {
+  switch (p.redirect) {
+    case Redirect::None:
+      Say(line);
+      return true;
+    case Redirect::Create:
+    case Redirect::Append:
+      EchoToFile(p, &line);
+      return true;
+    case Redirect::Pipe:
+      return PipeInto(p.target, LocaleText(line) + "\n");
+  }
+  return true;
+}
+
+// ECHO ON and ECHO OFF print nothing; their redirection still makes the
+// file (empty) or runs the command (with no input), as DOS does.
 bool DoEcho(const ParsedLine& p) {
-  if (p.echo_state)
-    Say(g.echo ? "ECHO is on" : "ECHO is off");
-  else if (p.echo_set)
+  if (p.echo_set) {
     g.echo = p.echo_on;
-  else
-    Say(p.arg);
+    if (p.redirect == Redirect::Create || p.redirect == Redirect::Append) EchoToFile(p, nullptr);
+    if (p.redirect == Redirect::Pipe) return PipeInto(p.target, "");
+    return true;
+  }
+  if (p.echo_state) return EchoLine(p, g.echo ? "ECHO is on" : "ECHO is off");
+  return EchoLine(p, p.arg);
+}
+
+// The bytes of a file up to a Ctrl-Z; 0 or the DOS code of the failure.
+int ReadUpToCtrlZ(const std::string& dos_name, std::string& bytes) {
+  std::string host;
+  if (DosToHost(dos_name, host) != 0) return DosFileNotFound;
+  int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == EACCES || errno == EPERM ? DosAccessDenied : DosFileNotFound;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return DosFileNotFound;
+  }
+  char buf[65536];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+    if (n > 0) bytes.append(buf, size_t(n));
+  close(fd);
+  size_t z = bytes.find('\x1a');
+  if (z != std::string::npos) bytes.resize(z);
+  return 0;
+}
+
+// A text file's bytes as they are shown: a UTF-8 file as UTF-8, code page
+// 437 bytes as their characters, each in the locale's encoding.
+std::string ShownText(const std::string& bytes) {
+  if (LooksLikeUtf8Text(bytes)) return LocaleIsUtf8() ? bytes : Utf8ToCp437Text(bytes);
+  return LocaleText(bytes);
+}
+
+// TYPE: the file to the terminal or into a command; "> FILE" copies its
+// bytes unchanged.
+bool DoType(const ParsedLine& p) {
+  if (p.arg.empty()) {
+    Say("Required parameter missing");
+    return true;
+  }
+  std::string bytes;
+  int code = ReadUpToCtrlZ(p.arg, bytes);
+  if (code != 0) {
+    Say(code == DosAccessDenied ? "Access denied" : "File not found");
+    return true;
+  }
+  switch (p.redirect) {
+    case Redirect::None:
+      OutBytes(ShownText(bytes));
+      return true;
+    case Redirect::Pipe:
+      return PipeInto(p.target, ShownText(bytes));
+    case Redirect::Create:
+    case Redirect::Append: {
+      std::string host;
+      int fd = -1;
+      if (DosToHost(p.target, host) == 0)
+        fd = open(host.c_str(),
+                  O_WRONLY | O_CREAT | O_CLOEXEC | (p.redirect == Redirect::Append ? O_APPEND : O_TRUNC), 0666);
+      if (fd < 0 || WriteAll(fd, bytes.data(), bytes.size()) != 0) Say("File creation error");
+      if (fd >= 0) close(fd);
+      return true;
+    }
+  }
   return true;
 }
 
@@ -96,13 +232,14 @@ bool DoCd(const ParsedLine& p) {
 
 bool DoPause(const ParsedLine&) { return PauseForKey(); }
 
-// Runs a found program in the current directory and reads how it ended.
-bool StartProgram(const std::string& host, const std::string& rest) {
+// Runs a found program in the current directory (the rest of its line in
+// the locale's encoding) and reads how it ended.
+bool StartProgram(const std::string& host, const std::string& rest, const std::string* input) {
   std::string cwd;
   if (DosToHost(CurrentDir(), cwd) != 0) cwd.clear();
   SetRunningBatch(g.path, g.offset);
   BeforeProgram();
-  ProgramEnd end = RunCommandLine(ShellCommand(host, rest), cwd);
+  ProgramEnd end = RunCommandLine(ShellCommand(host, LocaleText(rest)), cwd, input);
   AfterProgram(end.killed);
   if (end.status == kExitEndBatch) return false;
   if (end.interrupted) {
@@ -142,6 +279,8 @@ bool RunLine(const ParsedLine& p) {
       return DoCd(p);
     case LineKind::Pause:
       return DoPause(p);
+    case LineKind::Type:
+      return DoType(p);
     case LineKind::Program:
       return DoProgram(p);
     case LineKind::Rem:

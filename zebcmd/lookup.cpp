@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ascii.h"
+#include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/hostpath.h"
 
@@ -214,10 +215,14 @@ Found FindInHostDir(const std::string& host_dir, std::string_view name, bool dos
   return Found::None;
 }
 
-Found FindProgram(std::string_view word, const std::string& path_env, std::string& host_path) {
-  if (!IsCommandName(word)) return Found::None;
+Found FindProgram(std::string_view dos_word, const std::string& path_env, std::string& host_path) {
+  if (!IsCommandName(dos_word)) return Found::None;
+  if (dos_word.find('/') == std::string_view::npos && IsDosPath(dos_word))
+    return FindByDosPath(dos_word, host_path);
+  // A Linux path or name is spelled on the host in the locale's encoding.
+  const std::string host_word = LocaleIsUtf8() ? Cp437ToUtf8Text(dos_word) : std::string(dos_word);
+  std::string_view word = host_word;
   if (word.find('/') != std::string_view::npos) return FindByLinuxPath(word, host_path);
-  if (IsDosPath(word)) return FindByDosPath(word, host_path);
   std::string cur = CurrentHostDir();
   if (!cur.empty()) {
     Found f = FindInHostDir(cur, word, true, host_path);

@@ -34,8 +34,9 @@ enum class Found { None, Program, Batch };
 Found FindInHostDir(const std::string& host_dir, std::string_view name, bool dos_names,
                     std::string& host_path);
 
-// Looks a first word up (Linux path, DOS path or name, as above); `path_env`
-// is the host PATH.
+// Looks a first word (code page 437 characters) up: a Linux path, DOS path
+// or name, as above; `path_env` is the host PATH. A Linux path or name is
+// spelled in the locale's encoding on the host.
 Found FindProgram(std::string_view word, const std::string& path_env, std::string& host_path);
 
 // The batch file that zebcmd's argument names: the file itself, or found

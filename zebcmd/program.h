@@ -15,7 +15,10 @@ struct ProgramEnd {
 
 // Runs `command` with /bin/sh -c in host_dir (the process's own working
 // directory when it is empty) and waits for it. The child gets the default
-// actions of all signals and an unblocked signal mask.
-ProgramEnd RunCommandLine(const std::string& command, const std::string& host_dir);
+// actions of all signals and an unblocked signal mask. With `input`, its
+// standard input is a pipe that gets those bytes (and then its end; a
+// program that stops reading early ends the writing).
+ProgramEnd RunCommandLine(const std::string& command, const std::string& host_dir,
+                          const std::string* input = nullptr);
 
 }  // namespace zebcmd

@@ -376,6 +376,146 @@ TEST_F(ZebcmdPty, TheArgumentAndTheExitCodes) {
   }
 }
 
+// A batch file that is there but cannot be read is denied, not missing;
+// both end with exit code 1. Root reads every file, so there zebcmd runs
+// as an ordinary user (setpriv).
+TEST_F(ZebcmdPty, AnUnreadableBatchFileIsDeniedNotMissing) {
+  Batch("LOCKED.BAT", CrLf({"@MARK ran"}));
+  chmod((home + "/LOCKED.BAT").c_str(), 0);
+  chmod(root.c_str(), 0755);
+  chmod(home.c_str(), 0755);
+  std::vector<std::string> as_user;
+  if (geteuid() == 0) as_user = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  struct Case {
+    const char* arg;
+    std::string screen;
+  } cases[] = {
+      {"locked", "zebcmd: locked: Access denied"},
+      {"LOCKED.BAT", "zebcmd: LOCKED.BAT: Access denied"},
+      {"NOSUCH", "zebcmd: NOSUCH: Batch file missing"},
+  };
+  for (const Case& c : cases) {
+    PtySession s;
+    PtyOptions o;
+    o.argv = as_user;
+    o.argv.push_back(ZEB_BIN_DIR "/zebcmd");
+    o.argv.push_back(c.arg);
+    o.cwd = home;
+    ASSERT_TRUE(s.Start(o)) << s.Error();
+    EXPECT_EQ(s.WaitExit(), 1) << c.arg << "\n" << s.ScreenText();
+    EXPECT_EQ(Rows(s.ScreenText())[0], c.screen) << s.ScreenText();
+  }
+  EXPECT_FALSE(fs::exists(logfile));
+}
+
+// ECHO's output goes to a file with "> FILE" (created or replaced) and
+// ">> FILE" (appended), or into a program with "|"; TYPE shows a file and
+// can be piped too. A file name is only a name: nothing in it runs.
+TEST_F(ZebcmdPty, EchoAndTypeRedirection) {
+  Script("UPPER", "tr a-z A-Z >> '" + logfile + "'");
+  fs::create_directory(home + "/OUT");
+  std::string bat = Batch("T.BAT", CrLf({"@echo off", "ECHO hi > F.TXT", "ECHO more>>F.TXT",
+                                        "ECHO new >> OUT\\NEW.TXT", "ECHO gone > R.TXT", "ECHO kept > R.TXT",
+                                        "TYPE F.TXT", "ECHO piped | UPPER", "TYPE F.TXT|UPPER",
+                                        "ECHO x > $(touch pwned)", "ECHO.>EMPTY.TXT", "TYPE NOSUCH.TXT",
+                                        "ECHO x >> RO.TXT", "ECHO x > NODIR\\F.TXT", "TYPE F.TXT > COPY.TXT",
+                                        "TYPE F.TXT >> COPY.TXT", "ECHO OFF > OFF.TXT", "ECHO last"}));
+  WriteAll(home + "/RO.TXT", "old\r\n", 0444);
+  WriteAll(home + "/OFF.TXT", "old\r\n");
+  PtySession s;
+  ASSERT_TRUE(Start(s, bat)) << s.Error();
+  ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
+  EXPECT_EQ(ReadAll(home + "/F.TXT"), "hi\r\nmore\r\n");
+  EXPECT_EQ(ReadAll(home + "/OUT/NEW.TXT"), "new\r\n");
+  EXPECT_EQ(ReadAll(home + "/R.TXT"), "kept\r\n");
+  EXPECT_EQ(ReadAll(home + "/EMPTY.TXT"), "\r\n");
+  EXPECT_EQ(ReadAll(home + "/RO.TXT"), "old\r\n");
+  EXPECT_EQ(ReadAll(home + "/COPY.TXT"), "hi\r\nmore\r\nhi\r\nmore\r\n");
+  EXPECT_EQ(ReadAll(home + "/OFF.TXT"), "");
+  EXPECT_FALSE(fs::exists(home + "/NODIR"));
+  EXPECT_EQ(Log(), "PIPED\nHI\r\nMORE\r\n");
+  EXPECT_FALSE(fs::exists(home + "/pwned"));
+  std::vector<std::string> rows = Rows(s.ScreenText());
+  EXPECT_EQ(rows[0], "hi") << s.ScreenText();
+  EXPECT_EQ(rows[1], "more") << s.ScreenText();
+  EXPECT_EQ(rows[2], "File not found") << s.ScreenText();
+  EXPECT_EQ(rows[3], "Access denied") << s.ScreenText();
+  EXPECT_EQ(rows[4], "File creation error") << s.ScreenText();
+  EXPECT_EQ(rows[5], "last") << s.ScreenText();
+}
+
+// Every command example of the help text works on this system: the
+// sub-menu rows of its sample GAMES.ZEB as the launcher turns them into a
+// command block, TYPE README.TXT|MORE, chmod u+w, and zebcmd L.BAT, also
+// with ZEB_DRIVES set before it as the help text shows.
+TEST_F(ZebcmdPty, EveryCommandExampleOfTheHelpTextWorks) {
+  const std::string help = ReadAll(ZEB_SOURCE_DIR "/files/ZEBHelp.txt");
+  const std::string drives_line = "ZEB_DRIVES=\"D=/mnt/data;E=/media/usb\" zebcmd L.BAT";
+  for (const char* example : {"zebcmd L.BAT", "TYPE README.TXT|MORE", "chmod u+w", "CHESS |PAUSE"})
+    ASSERT_NE(help.find(example), std::string::npos) << example;
+  ASSERT_NE(help.find(drives_line), std::string::npos);
+  // The sample sub-menu rows: program column 26 to 55, path column 56 on.
+  std::vector<std::string> block;
+  for (const char* topic : {"CHESS ", "SOLITAIRE "}) {
+    size_t at = help.find(std::string("\n") + topic);
+    ASSERT_NE(at, std::string::npos) << topic;
+    std::string row = help.substr(at + 1, help.find('\n', at + 1) - at - 1);
+    row.resize(80, ' ');
+    std::string program = row.substr(25, 30), path = row.substr(55, 25);
+    while (!path.empty() && path.back() == ' ') path.pop_back();
+    if (path.size() >= 2 && path[1] == ':') {
+      block.push_back(path.substr(0, 2));
+      path = path.substr(2);
+    }
+    block.push_back("CD" + path);
+    size_t bar = program.find("|PAUSE");
+    block.push_back(bar == std::string::npos ? program : program.substr(0, bar));
+    if (bar != std::string::npos) block.push_back("PAUSE");
+  }
+  fs::create_directories(home + "/GAMES/CHESS");
+  fs::create_directories(home + "/GAMES/SOL");
+  fs::create_directories(home + "/DOCS");
+  WriteAll(home + "/GAMES/CHESS/chess", "#!/bin/sh\necho \"chess in $(pwd)\" >> '" + logfile + "'\n", 0755);
+  WriteAll(home + "/GAMES/SOL/SOL", "#!/bin/sh\necho \"sol in $(pwd)\" >> '" + logfile + "'\n", 0755);
+  WriteAll(home + "/DOCS/README.TXT", "the readme text\r\n");
+  WriteAll(home + "/DOCS/RO.TXT", "x", 0444);
+  Batch("L.BAT", CrLf({"@ECHO inner L ran"}));
+  std::vector<std::string> lines = {"@echo off"};
+  lines.insert(lines.end(), block.begin(), block.end());
+  for (const char* l : {"CD\\DOCS", "TYPE README.TXT|MORE", "chmod u+w RO.TXT", "CD\\", "zebcmd L.BAT"})
+    lines.push_back(l);
+  std::string bat = Batch("T.BAT", CrLf(lines));
+  PtySession s;
+  PtyOptions o;
+  o.argv = {ZEB_BIN_DIR "/zebcmd", bat};
+  o.cwd = home;
+  const char* path = std::getenv("PATH");
+  o.env = {{"ZEB_DRIVES", "D=" + home},
+           {"PATH", bin + ":" ZEB_BIN_DIR ":" + (path ? path : "/usr/bin:/bin")}};
+  ASSERT_TRUE(s.Start(o)) << s.Error();
+  ASSERT_TRUE(s.WaitForText("Press any key to continue . . .")) << s.ScreenText();
+  s.Send(" ");
+  // The pager shows the text; one that waits at the end of its input (as
+  // util-linux's more does) ends with q.
+  ASSERT_TRUE(s.WaitForText("the readme text")) << s.ScreenText();
+  s.Pause(300);
+  if (s.Find("inner L ran") == std::nullopt) s.Send("q");
+  ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
+  EXPECT_EQ(Log(), "chess in " + home + "/GAMES/CHESS\nsol in " + home + "/GAMES/SOL\n");
+  EXPECT_TRUE(s.Find("inner L ran").has_value()) << s.ScreenText();
+  EXPECT_EQ(s.Find("Bad command"), std::nullopt) << s.ScreenText();
+  struct stat st;
+  ASSERT_EQ(stat((home + "/DOCS/RO.TXT").c_str(), &st), 0);
+  EXPECT_TRUE(st.st_mode & S_IWUSR);
+
+  // The line that sets ZEB_DRIVES is typed at a Linux shell.
+  PtySession sh;
+  o.argv = {"/bin/sh", "-c", drives_line};
+  ASSERT_TRUE(sh.Start(o)) << sh.Error();
+  EXPECT_EQ(sh.WaitExit(), 0) << sh.ScreenText();
+  EXPECT_TRUE(sh.Find("inner L ran").has_value()) << sh.ScreenText();
+}
+
 // A batch file named on a line replaces the running one (from its start);
 // lower-case host names and the host's own program names are found.
 TEST_F(ZebcmdPty, BatchFileChainsAndHostNamesAreFound) {

@@ -117,6 +117,46 @@ TEST(ZebcmdRead, ScanningBytesStopsAtCtrlZ) {
   EXPECT_EQ(ScanBatchLine(text, at, line, next), ReadResult::End);
 }
 
+// A batch file written in UTF-8 gives its lines as code page 437
+// characters; offsets stay byte offsets. Any other file gives its bytes.
+TEST(ZebcmdRead, Utf8FilesAreReadAsTheirCharacters) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    uint64_t offset;
+    std::string line;
+    uint64_t next;
+  } cases[] = {
+      {"UTF-8 line", "ECHO Caf\xc3\xa9\r\nX\r\n", 0, "ECHO Caf\x82", 12},
+      {"after a UTF-8 line", "ECHO Caf\xc3\xa9\r\nX\r\n", 12, "X", 15},
+      {"ASCII line of a UTF-8 file", "REM\r\nECHO \xe2\x95\x94\r\n", 0, "REM", 5},
+      {"box drawing", "REM\r\nECHO \xe2\x95\x94\r\n", 5, "ECHO \xc9", 15},
+      {"not in the code page", "ECHO \xe2\x82\xac\n", 0, "ECHO ?", 9},
+      {"code page 437 bytes", "ECHO Caf\x82\r\n", 0, "ECHO Caf\x82", 11},
+      {"CP437 box chars", "ECHO \xc9\xcd\xbb\r\n", 0, "ECHO \xc9\xcd\xbb", 10},
+      {"long UTF-8 line", std::string(300 * 1, 'x') + "\r\n\xc3\xa9", 0, std::string(255, 'x'), 302},
+      {"255 characters of two bytes", [] {
+         std::string s;
+         for (int i = 0; i < 300; ++i) s += "\xc3\xa9";
+         return s + "\r\nZ";
+       }(), 0, std::string(255, '\x82'), 602},
+  };
+  TempDir t;
+  for (const Case& c : cases) {
+    std::string p = t.File("U.BAT", c.bytes);
+    std::string line;
+    uint64_t next = 0;
+    ASSERT_EQ(ReadBatchLine(p, c.offset, line, next), ReadResult::Line) << c.what;
+    EXPECT_EQ(line, c.line) << c.what;
+    EXPECT_EQ(next, c.next) << c.what;
+  }
+  // A label with a non-ASCII character is found by its characters.
+  std::string p = t.File("L.BAT", "GOTO Caf\xc3\xa9\r\n:Caf\xc3\xa9\r\nX\r\n");
+  uint64_t at = 0;
+  EXPECT_EQ(FindLabelInFile(p, "Caf\x82", at), LabelSearch::Found);
+  EXPECT_EQ(at, 20u);
+}
+
 TEST(ZebcmdParse, KindsOfLines) {
   struct Case {
     const char* line;
@@ -151,7 +191,9 @@ TEST(ZebcmdParse, KindsOfLines) {
       {"@REM quiet", LineKind::Rem, true, "", ""},
       {"ZEBPICK", LineKind::Program, false, "ZEBPICK", ""},
       {"CHESS ", LineKind::Program, false, "CHESS", " "},
-      {"TYPE README.TXT|MORE", LineKind::Program, false, "TYPE", " README.TXT|MORE"},
+      {"TYPE README.TXT|MORE", LineKind::Type, false, "README.TXT", ""},
+      {"type  d:\\x.txt  ", LineKind::Type, false, "d:\\x.txt", ""},
+      {"TYPEX", LineKind::Program, false, "TYPEX", ""},
       {"PROG|MORE", LineKind::Program, false, "PROG", "|MORE"},
       {"PROG>OUT", LineKind::Program, false, "PROG", ">OUT"},
       {"CDX", LineKind::Program, false, "CDX", ""},
@@ -189,7 +231,11 @@ TEST(ZebcmdParse, EchoForms) {
       {"ECHO,comma", false, false, false, "comma"},
       {"ECHO trailing   ", false, false, false, "trailing"},
       {"Echo Zebrant - Version 2.2", false, false, false, "Zebrant - Version 2.2"},
-      {"ECHO a | b > c", false, false, false, "a | b > c"},
+      {"ECHO a | b > c", false, false, false, "a"},
+      {"ECHO hi > F", false, false, false, "hi"},
+      {"ECHO>F", true, false, false, ""},
+      {"ECHO.>F", false, false, false, ""},
+      {"ECHO OFF > F", false, true, false, ""},
   };
   for (const Case& c : cases) {
     ParsedLine p = ParseLine(c.line);
@@ -200,6 +246,37 @@ TEST(ZebcmdParse, EchoForms) {
       EXPECT_EQ(p.echo_on, c.on) << c.line;
     }
     EXPECT_EQ(p.arg, c.text) << c.line;
+  }
+}
+
+// The first ">" or "|" of an ECHO or TYPE line sends its output elsewhere:
+// the file is the next word, the command all the rest.
+TEST(ZebcmdParse, Redirections) {
+  struct Case {
+    const char* line;
+    LineKind kind;
+    std::string arg;
+    Redirect redirect;
+    std::string target;
+  } cases[] = {
+      {"ECHO hi > F", LineKind::Echo, "hi", Redirect::Create, "F"},
+      {"ECHO hi>F.TXT", LineKind::Echo, "hi", Redirect::Create, "F.TXT"},
+      {"ECHO hi >> LOG.TXT  ", LineKind::Echo, "hi", Redirect::Append, "LOG.TXT"},
+      {"ECHO hi >>D:\\LOG x", LineKind::Echo, "hi", Redirect::Append, "D:\\LOG"},
+      {"ECHO a | b > c", LineKind::Echo, "a", Redirect::Pipe, "b > c"},
+      {"echo two words|MORE", LineKind::Echo, "two words", Redirect::Pipe, "MORE"},
+      {"ECHO plain", LineKind::Echo, "plain", Redirect::None, ""},
+      {"TYPE README.TXT|MORE", LineKind::Type, "README.TXT", Redirect::Pipe, "MORE"},
+      {"TYPE A.TXT > B.TXT", LineKind::Type, "A.TXT", Redirect::Create, "B.TXT"},
+      {"TYPE A.TXT", LineKind::Type, "A.TXT", Redirect::None, ""},
+      {"PROG > F", LineKind::Program, "PROG", Redirect::None, ""},
+  };
+  for (const Case& c : cases) {
+    ParsedLine p = ParseLine(c.line);
+    EXPECT_EQ(p.kind, c.kind) << c.line;
+    EXPECT_EQ(p.arg, c.arg) << c.line;
+    EXPECT_EQ(p.redirect, c.redirect) << c.line;
+    EXPECT_EQ(p.target, c.target) << c.line;
   }
 }
 

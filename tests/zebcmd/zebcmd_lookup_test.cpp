@@ -3,7 +3,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -164,10 +164,22 @@ TEST(ZebcmdProgram, BatchArgument) {
       EXPECT_EQ(host, t.path + "/" + c.host) << c.arg;
     }
   }
-  std::string host;
-  if (geteuid() != 0) {
-    EXPECT_EQ(FindBatchArgument(t.path + "/locked", host), BatchArg::Denied);
+  // An unreadable file is denied, not missing. Root reads every file, so
+  // there the lookup runs in a child that has given up root.
+  ASSERT_EQ(chmod(t.path.c_str(), 0755), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    std::string host;
+    BatchArg locked = FindBatchArgument(t.path + "/locked", host);
+    BatchArg readable = FindBatchArgument(t.path + "/l", host);
+    _exit(locked == BatchArg::Denied && readable == BatchArg::Found ? 0 : 1);
   }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not told apart, 3: could not give up root";
 }
 
 // The quoted text comes back from /bin/sh exactly.
