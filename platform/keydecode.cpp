@@ -19,6 +19,7 @@ constexpr uint8_t kEsc = 0x1B;
 
 // ---- The extended keys and their BIOS scan codes ---------------------------
 
+// The cursor and editing keys come first, up to kCenter.
 enum Key : uint8_t {
   kUp, kDown, kRight, kLeft, kHome, kEnd, kPgUp, kPgDn, kIns, kDel, kCenter,
   kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
@@ -28,6 +29,8 @@ enum Key : uint8_t {
 
 // Modifier bits, as in the xterm parameter (which is 1 + these).
 constexpr uint8_t kShift = 1, kAlt = 2, kCtrl = 4, kMeta = 8;
+static_assert(KeyDecoder::kHeldShift == kShift && KeyDecoder::kHeldAlt == kAlt &&
+              KeyDecoder::kHeldCtrl == kCtrl);
 
 // The scan code a key gives alone, with Shift, with Ctrl and with Alt
 // (0: that combination gives nothing). As on the BIOS, Shift does not
@@ -362,9 +365,23 @@ const T* FindFinal(const T (&table)[N], char final) {
   return nullptr;
 }
 
+// xterm with modifyCursorKeys 3 marks a modified cursor key as private:
+// CSI > 1;m A.
+KeyHit PrivateCursorKeyOf(const Seq& q) {
+  KeyHit hit;
+  if (q.prefix != '>' || q.intro != '[' || q.nparams != 2 || q.params[0] != 1 || q.params[1] < 2) return hit;
+  const FinalKey* f = FindFinal(kCsiFinals, q.final);
+  if (!f || f->mods || f->key > kCenter) return hit;
+  hit.kind = KeyHit::Ext;
+  hit.key = f->key;
+  hit.mods = ModsOfParam(q.params[1]);
+  return hit;
+}
+
 KeyHit KeyOf(const Seq& q, bool rxvt) {
   KeyHit hit;
-  if (q.status != Seq::Complete || q.odd || q.inter || q.prefix) return hit;
+  if (q.status != Seq::Complete || q.odd || q.inter) return hit;
+  if (q.prefix) return PrivateCursorKeyOf(q);
   if (q.intro == 'O') {
     uint8_t mods = 0;
     if (q.nparams == 1) {
@@ -432,6 +449,13 @@ KeyHit KeyOf(const Seq& q, bool rxvt) {
   hit.key = f->key;
   hit.mods = f->mods | mods;
   return hit;
+}
+
+// The modifier keys held now, for a cursor or editing key whose sequence
+// tells none (see KeyDecoder::SetHeldModifiers).
+uint8_t HeldFor(const KeyHit& hit, KeyDecoder::HeldModifiers read) {
+  if (!read || hit.kind != KeyHit::Ext || hit.mods || hit.key > kCenter) return 0;
+  return read() & (kShift | kAlt | kCtrl);
 }
 
 void EmitKey(const KeyHit& hit, uint8_t extra_mods, std::vector<InputEvent>& out) {
@@ -577,7 +601,8 @@ size_t KeyDecoder::DecodeSequence(std::string_view s, bool final, std::vector<In
       if (IsMouse(q)) {
         Mouse(q, last_button_, out);
       } else {
-        EmitKey(KeyOf(q, rxvt_), 0, out);  // unknown ones give nothing
+        const KeyHit hit = KeyOf(q, rxvt_);
+        EmitKey(hit, HeldFor(hit, held_), out);  // unknown ones give nothing
       }
       return q.len;
   }
@@ -599,7 +624,7 @@ size_t KeyDecoder::DecodeAltSequence(std::string_view s, bool final, std::vector
     if (q.status == Seq::Complete && !IsMouse(q)) {
       const KeyHit hit = KeyOf(q, rxvt_);
       if (hit.kind != KeyHit::None) {
-        EmitKey(hit, kAlt, out);
+        EmitKey(hit, kAlt | HeldFor(hit, held_), out);
         return 1 + q.len;
       }
     }

@@ -39,6 +39,15 @@ class KeyDecoder {
   void SetRxvtFunctionKeys(bool rxvt) { rxvt_ = rxvt; }
   static bool TermIsRxvt(const char* term);
 
+  // The Linux console sends the cursor and editing keys alike with and
+  // without Ctrl (Ctrl+Left as Left). Where the terminal backend can read
+  // which modifier keys are held at the moment, it hands the decoder a
+  // function that returns them in these bits; it is asked when one of those
+  // keys arrives without a modifier in its sequence. None by default.
+  static constexpr uint8_t kHeldShift = 1, kHeldAlt = 2, kHeldCtrl = 4;
+  using HeldModifiers = uint8_t (*)();
+  void SetHeldModifiers(HeldModifiers read) { held_ = read; }
+
  private:
   // Decodes one key, mouse report or dropped sequence at the start of s.
   // Returns the bytes used, or 0 when s is the start of something longer
@@ -54,6 +63,7 @@ class KeyDecoder {
   bool utf8_;
   std::string buf_;
   bool rxvt_ = false;  // the terminal backend sets it from the terminal's profile
+  HeldModifiers held_ = nullptr;
   int last_button_ = -1;    // the button an X10 release report lets go
   uint8_t cut_ = 0;         // inside an overlong sequence: where its scan stands
 };

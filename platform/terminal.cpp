@@ -28,6 +28,7 @@
 #include "platform/cp437.h"
 #include "platform/crt.h"
 #include "platform/keydecode.h"
+#include "platform/linux_keyboard.h"
 #include "platform/mouse_reports.h"
 #include "platform/posixio.h"
 #include "platform/program.h"
@@ -231,6 +232,8 @@ class TerminalBackend : public Backend {
       : writer_(profile), decoder_(profile.utf8), mouse_(profile.mouse),
         linux_console_(profile.linux_console) {
     decoder_.SetRxvtFunctionKeys(profile.rxvt_keys);
+    // The Linux console sends Ctrl+Left as Left: its keyboard state tells.
+    if (profile.linux_console) decoder_.SetHeldModifiers([] { return LinuxConsoleHeldModifiers(kInFd); });
     QuerySize();
     g_live = this;
   }

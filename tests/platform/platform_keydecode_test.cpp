@@ -106,6 +106,15 @@ const std::vector<Case> kCases = {
     {E E "[7~", {X(0x97)}, false, true}, {E E "[11~", {X(0x68)}, false, true},
     {E E "[23~", {X(0x68)}, false, true}, {E E "Oa", {X(0x98)}, false, true},
     {E E "[c", {X(0x9D)}, false, true},
+    // ---- Ctrl+Left and Ctrl+Right: xterm's and tmux's CSI 1;5 D (above),
+    // xterm's older SS3 5 D and its private CSI > 1;5 D, rxvt's (and old
+    // tmux's) SS3 d. Ctrl+Shift gives the Ctrl code, Ctrl+Alt the Alt code.
+    {E "O5D", {X(0x73)}}, {E "O5C", {X(0x74)}},
+    {E "[>1;5D", {X(0x73)}}, {E "[>1;5C", {X(0x74)}}, {E "[>1;3D", {X(0x9B)}},
+    {E "[1;6D", {X(0x73)}}, {E "[1;6C", {X(0x74)}},
+    {E "Od", {X(0x73)}}, {E "Oc", {X(0x74)}},
+    {E "[1;7D", {X(0x9B)}}, {E E "Od", {X(0x9B)}}, {E E "Oc", {X(0x9D)}, false, true},
+    {E "[>1;5P", {}}, {E "[>1;1D", {}}, {E "[>5D", {}}, {E "[>1;5d", {}},
     // ---- Linux console: F1-F5 as CSI [ A-E, keypad 5 CSI G
     {E "[[A", {X(0x3B)}}, {E "[[B", {X(0x3C)}}, {E "[[C", {X(0x3D)}},
     {E "[[D", {X(0x3E)}}, {E "[[E", {X(0x3F)}}, {E "[G", {X(0x4C)}},
@@ -360,6 +369,56 @@ TEST(KeyDecoder, X10ReleaseWithoutAPressIsDropped) {
   // A second release after one press releases nothing more.
   d.Feed(E "[M" "\x21" "!" "!" E "[M" "#" "!" "!" E "[M" "#" "!" "!", out);
   EXPECT_EQ(out, (std::vector<InputEvent>{Press(1, 0, 0), Release(1, 0, 0)}));
+}
+
+// The modifier keys held now, as a terminal backend reads them.
+uint8_t g_held = 0;
+uint8_t Held() { return g_held; }
+
+// The Linux console sends Left for Ctrl+Left: the decoder asks which
+// modifier keys are held, for the cursor and editing keys whose sequence
+// tells none, and for those only.
+TEST(KeyDecoder, HeldModifiersForTheCursorKeysOfTheLinuxConsole) {
+  constexpr uint8_t kCtrl = KeyDecoder::kHeldCtrl, kShift = KeyDecoder::kHeldShift,
+                    kAlt = KeyDecoder::kHeldAlt;
+  struct {
+    uint8_t held;
+    std::string bytes;
+    std::vector<InputEvent> want;
+  } cases[] = {
+      {kCtrl, E "[D", {X(0x73)}},           {kCtrl, E "[C", {X(0x74)}},
+      {kCtrl, E "[A", {X(0x8D)}},           {kCtrl, E "[B", {X(0x91)}},
+      {kCtrl, E "[1~", {X(0x77)}},          {kCtrl, E "[4~", {X(0x75)}},
+      {kCtrl, E "[5~", {X(0x84)}},          {kCtrl, E "[6~", {X(0x76)}},
+      {kCtrl, E "[2~", {X(0x92)}},          {kCtrl, E "[3~", {X(0x93)}},
+      {kCtrl, E "[G", {X(0x8F)}},           {kCtrl | kShift, E "[D", {X(0x73)}},
+      {kAlt, E "[D", {X(0x9B)}},            {kShift, E "[D", {X(0x4B)}},
+      {0, E "[D", {X(0x4B)}},               {0, E "[C", {X(0x4D)}},
+      {kCtrl, E "[D" E "[C", {X(0x73), X(0x74)}},
+      // The F keys (whose sequences differ with Shift and Ctrl there), the
+      // typed characters and a sequence with its own modifier: as they came.
+      {kCtrl, E "[[A", {X(0x3B)}},          {kCtrl, E "[15~", {X(0x3F)}},
+      {kShift, E "[25~", {X(0x56)}},        {kCtrl, "a", {C('a')}},
+      {kCtrl, "\x01", {C(1)}},              {kShift, E "[1;5D", {X(0x73)}},
+      {kCtrl, E "Od", {X(0x73)}},           {kCtrl, E "[1;2C", {X(0x4D)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Printable(c.bytes) + " held " + std::to_string(c.held));
+    g_held = c.held;
+    KeyDecoder d(true);
+    d.SetHeldModifiers(&Held);
+    std::vector<InputEvent> out;
+    d.Feed(c.bytes, out);
+    d.Timeout(out);
+    EXPECT_EQ(Show(out), Show(c.want));
+  }
+  // Without the function nobody asks.
+  g_held = kCtrl;
+  KeyDecoder d(true);
+  std::vector<InputEvent> out;
+  d.Feed(E "[D", out);
+  EXPECT_EQ(Show(out), Show({X(0x4B)}));
+  g_held = 0;
 }
 
 TEST(KeyDecoder, WithoutUtf8BytesAreLatin1) {
