@@ -15,6 +15,7 @@ const std::string& TopicOf(int16_t index) {
 }
 
 [[noreturn]] void StopInvalidFile() {
+  FinishBatchHead();
   ResetScreen();
   WriteLn("*** Invalid file ***");
   Write("Press any key to end program.");
@@ -85,6 +86,7 @@ void SelectEntry(int16_t count, int16_t& currentEntry) {
     SetBarColours();
     DrawEntry(currentEntry, TopicOf(currentEntry));
     previous = currentEntry;
+    FinishBatchHead();  // the first menu is drawn: now the head's rewrite
     code = ReadKeyCode(static_cast<uint16_t>(LauncherSettings.ZebButtonDelay));
     MoveSelection(code, currentEntry);
   } while (code != KeyEnter && code != KeyEsc && code != MouseRightButton && code != MouseLeftButton);

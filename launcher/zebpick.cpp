@@ -6,6 +6,7 @@
 #include "common/screen.h"
 #include "common/wincursor.h"
 #include "launcher/menugrid.h"
+#include "platform/batchlink.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
 #include "platform/program.h"
@@ -23,6 +24,71 @@ namespace {
 constexpr char kBatchFileName[] = "L.Bat";
 constexpr char kMainMenuFileName[] = "Menu.ZEB";
 constexpr int kFileNotFound = DosFileNotFound;
+
+// The launch batch file as the interpreter that runs it left it to the
+// launcher: set when the interpreter runs "L.Bat" itself and the cut after
+// the launcher's line worked.
+bool FromBatch = false;
+// Set when the interpreter runs another batch file than "L.Bat".
+bool OtherBatch = false;
+uint64_t ResumeOffset = 0;   // where the interpreter goes on reading
+std::string RunningHead;     // the bytes before it, as they were read
+// The line end that the batch file uses (that of its first line).
+std::string BatchLineEnd = "\r\n";
+// A rewrite of the head written out but not yet put in place.
+TextFile PendingHead;
+bool HeadPending = false;
+
+// The line end of the first line in bytes: CR LF, LF or CR; CR LF when
+// there is none.
+std::string LineEndOf(const std::string& bytes) {
+  size_t at = bytes.find_first_of("\r\n");
+  if (at == std::string::npos) return "\r\n";
+  if (bytes[at] == '\n') return "\n";
+  if (at + 1 < bytes.size() && bytes[at + 1] == '\n') return "\r\n";
+  if (at + 1 == bytes.size()) return "\r\n";  // the rest is not known
+  return "\r";
+}
+
+bool IsAscii(const std::string& s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) > 127) return false;
+  return true;
+}
+
+// Bytes that fill a gap of n bytes before the place where the interpreter
+// goes on reading: a line of blanks, which runs nothing.
+std::string Filler(size_t n, const std::string& lineEnd) {
+  if (n == 0) return {};
+  if (n < lineEnd.size()) return std::string(n, '\n');
+  return std::string(n - lineEnd.size(), ' ') + lineEnd;
+}
+
+// The head as it should stand in the file. From the interpreter, it ends
+// exactly where the interpreter goes on reading: the launcher's own head
+// when it fits, followed by a blank line if it is shorter; the head that is
+// running, unchanged, when the launcher's does not fit before that place.
+std::string HeadToWrite(const std::string& head) {
+  if (!FromBatch) return head;
+  // A head with characters above 127 may take other bytes in the file.
+  if (head.size() <= ResumeOffset && (IsAscii(head) || head == RunningHead))
+    return head + Filler(ResumeOffset - head.size(), BatchLineEnd);
+  return RunningHead + Filler(ResumeOffset - RunningHead.size(), BatchLineEnd);
+}
+
+// The head is in place: no old block can run after it, so the ends of the
+// run need not end the batch any more (unless the batch is another file).
+void HeadInPlace() {
+  if (!OtherBatch) SetExitStatusOverride(-1);
+}
+
+// Reports a code read from the pending I/O code as CheckIOError would have.
+void ReportCode(int code) {
+  if (code == 0) return;
+  DosError = code;
+  CheckIOError();
+  DosError = 0;
+}
 
 // The name in a program name field without the blanks around it.
 std::string FieldName(const std::string& field) {
@@ -45,6 +111,9 @@ void OpenMenuFile(TextFile& f, const std::string& name) {
     if (code != 0 && IOErrorMessage(code) == nullptr) code = kFileNotFound;
   }
   if (code != 0) {
+    // The head is put in place before the failure is shown, as when it was
+    // written before the menu file was opened.
+    FinishBatchHead();
     // The reporter takes a DOS error code when no I/O code is pending.
     DosError = code;
   }
@@ -84,15 +153,88 @@ void LoadMenu(const std::string& name, MenuEntry table[], bool keepPath, bool im
 }
 }  // namespace
 
+void CutBatchFile() {
+  FromBatch = false;
+  OtherBatch = false;
+  ResumeOffset = 0;
+  RunningHead.clear();
+  BatchLineEnd = "\r\n";
+  SetExitStatusOverride(-1);
+  std::string host;
+  uint64_t offset = 0;
+  if (!RunningBatch(host, offset)) return;
+  TextFile f;
+  Assign(f, kBatchFileName);
+  if (!IsHostFile(f, host)) {
+    // The interpreter reads another file (the head did not lead to the
+    // home, or another batch file started the launcher): a block written
+    // here would not run, and what follows there was not chosen.
+    OtherBatch = true;
+    SetExitStatusOverride(kExitEndBatch);
+    return;
+  }
+  std::string head;
+  ReadBytes(f, offset, head);
+  CutAfter(f, offset);
+  if (IOResult() != 0) {
+    // The old block stays: no end of this run may let the batch go on.
+    SetExitStatusOverride(kExitEndBatch);
+    return;
+  }
+  FromBatch = true;
+  ResumeOffset = offset;
+  RunningHead = head;
+  BatchLineEnd = LineEndOf(head);
+}
+
 void WriteBatchHead() {
   std::string lines[kBatchHeadLineCount];
   BatchHeadLines(LauncherSettings.HomeDrive, LauncherSettings.HomeDir, lines);
   TextFile f;
   Assign(f, kBatchFileName);
-  Rewrite(f);
-  for (const std::string& line : lines) WriteLn(f, line);
-  Close(f);
-  CheckIOError();
+  // What is on the disk: after the cut, the head that is running; else the
+  // file's first bytes, as many as the longest head takes.
+  std::string onDisk = RunningHead;
+  if (!FromBatch) {
+    size_t longest = 0;
+    for (const std::string& line : lines) longest += line.size() + 2;
+    ReadBytes(f, longest, onDisk);
+    (void)IOResult();  // a file that cannot be read is replaced below
+    BatchLineEnd = LineEndOf(onDisk);
+  }
+  std::string head;
+  for (const std::string& line : lines) head += line + BatchLineEnd;
+  const std::string wanted = HeadToWrite(head);
+  if (onDisk.size() >= wanted.size() && onDisk.compare(0, wanted.size(), wanted) == 0) {
+    // On the disk already: at most a command block after it to cut off.
+    CutAfter(f, wanted.size());
+    int code = IOResult();
+    if (code == 0) HeadInPlace();
+    ReportCode(code);
+    return;
+  }
+  Assign(PendingHead, kBatchFileName);
+  Rewrite(PendingHead);
+  Write(PendingHead, wanted);
+  Flush(PendingHead);
+  int code = IOResult();
+  if (code != 0) {
+    Close(PendingHead);  // gives up the new file; the old one stays
+    (void)IOResult();
+    ReportCode(code);
+    return;
+  }
+  HeadPending = true;
+}
+
+void FinishBatchHead() {
+  if (!HeadPending) return;
+  HeadPending = false;
+  FlushScreen();
+  Close(PendingHead);
+  int code = IOResult();
+  if (code == 0) HeadInPlace();
+  ReportCode(code);
 }
 
 void LoadMainMenu() { LoadMenu(kMainMenuFileName, MainMenuTable, false, false); }
@@ -108,19 +250,21 @@ void AppendLaunchCommands() {
   Append(f);
   CheckIOError();
 
+  // Each line in the batch file's own line end.
+  const std::string& end = BatchLineEnd;
   std::string path = entry.Path;
   if (path.find(':') == 1) {
-    WriteLn(f, path.substr(0, 2));
+    Write(f, path.substr(0, 2) + end);
     path = path.substr(2);
   }
-  WriteLn(f, "CD" + path);
+  Write(f, "CD" + path + end);
 
   const std::string& program = entry.ProgramName;
   size_t bar = program.find('|');
   bool pause = bar != std::string::npos && program.compare(bar + 1, 5, "PAUSE") == 0;
-  WriteLn(f, pause ? program.substr(0, bar) : program);
-  if (pause) WriteLn(f, "PAUSE");
-  WriteLn(f, "Goto Start");
+  Write(f, (pause ? program.substr(0, bar) : program) + end);
+  if (pause) Write(f, "PAUSE" + end);
+  Write(f, "Goto Start" + end);
   Close(f);
   CheckIOError();
 }
@@ -148,6 +292,7 @@ void PickEntry() {
 }
 
 int ZebPickMain() {
+  CutBatchFile();
   KeyMouseProgram = KeyMouseUser::Launcher;
   StartConsole();
   InitScreen();

@@ -34,8 +34,20 @@ extern Settings LauncherSettings;
 // The whole program: start-up, settings, the pick, the end.
 int ZebPickMain();
 
-// Rewrites "L.Bat" with its eleven head lines.
+// Started by the interpreter from "L.Bat": cuts the file right after the
+// launcher's own line, so that no command block of an earlier run can run
+// again; when it cannot, every end of this run ends the batch. Runs before
+// anything else, since nothing needs to work for it but the file.
+void CutBatchFile();
+// Rewrites "L.Bat" with its eleven head lines, in the file's own line ends,
+// so that the command block starts where the interpreter goes on reading.
+// A head already on the disk byte for byte is not written again; a rewrite
+// is written out here and put in place by FinishBatchHead.
 void WriteBatchHead();
+// Completes a rewrite of the head once the first menu is on the screen: the
+// flush to the disk and the rename over the old file. Nothing when no
+// rewrite is pending.
+void FinishBatchHead();
 // Fills MainMenuTable from "Menu.ZEB" and sets EntryCount.
 void LoadMainMenu();
 // Fills SubMenuTable from the file that MainMenuTable[CurrentEntry] names.

@@ -627,8 +627,8 @@ void CutAfter(TextFile& f, uint64_t size) {
   struct stat st;
   if (int code = OpenExisting(host, O_RDONLY, fd, st)) return Fail(code);
   close(fd);
-  if (static_cast<uint64_t>(st.st_size) <= size) return;
   if (int code = ReadOnlyCode(host, st)) return Fail(code);
+  if (static_cast<uint64_t>(st.st_size) <= size) return;
   if (truncate(host.c_str(), static_cast<off_t>(size)) != 0) Fail(DosWriteCodeFromErrno(errno));
 }
 

@@ -59,8 +59,9 @@ void Close(TextFile& f);
 void ReadBytes(TextFile& f, uint64_t max, std::string& bytes);
 // Cuts the file after its first size bytes; a file that is not longer stays
 // as it is. Nothing is written, so a full disk does not stop it; a
-// read-only file is refused with 5, as a write would be. Not flushed to the
-// disk: after a power cut the file may be whole again.
+// read-only file is refused with 5, as a write would be, also when it is
+// short enough. Not flushed to the disk: after a power cut the file may be
+// whole again.
 void CutAfter(TextFile& f, uint64_t size);
 // Whether the file is the host file at host_path (the same file under any
 // name or link); false when either does not exist.

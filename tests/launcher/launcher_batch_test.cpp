@@ -15,6 +15,7 @@
 #include "common/wincursor.h"
 #include "launcher/zebpick.h"
 #include "support/headless.h"
+#include "platform/batchlink.h"
 #include "platform/dos.h"
 #include "platform/program.h"
 #include "platform/textfile.h"
@@ -51,31 +52,50 @@ class BatchFile : public zebtest::HomeFixture {
     LauncherSettings = Settings{};
     LauncherSettings.HomeDrive = "C";
     LauncherSettings.HomeDir = "\\TOOLS\\MENU";
+    unsetenv(kBatchFileVar);
+    unsetenv(kBatchOffsetVar);
+    CutBatchFile();  // not from a batch: the launcher's batch state afresh
+  }
+  void TearDown() override {
+    unsetenv(kBatchFileVar);
+    unsetenv(kBatchOffsetVar);
+    SetExitStatusOverride(-1);
+    HomeFixture::TearDown();
   }
   std::string Batch() { return Get(root + "/L.BAT"); }
+  // The head written and put in place, as when the first menu is shown.
+  void WriteHead() {
+    WriteBatchHead();
+    FinishBatchHead();
+  }
 };
 
 TEST_F(BatchFile, HeadBytes) {
-  WriteBatchHead();
+  WriteHead();
   EXPECT_EQ(Batch(), ExpectedHead("C", "\\TOOLS\\MENU"));
   EXPECT_EQ(IOResult(), 0);
   // The root directory: "cd \" as in the delivered L.BAT, byte for byte.
   LauncherSettings.HomeDir = "\\";
-  WriteBatchHead();
+  WriteHead();
   EXPECT_EQ(Batch(), ExpectedHead("C", "\\"));
   EXPECT_EQ(Batch(), Get(ZEB_SOURCE_DIR "/files/L.BAT"));
   // Empty drive and directory, as from an empty settings file.
   LauncherSettings.HomeDrive = "";
   LauncherSettings.HomeDir = "";
-  WriteBatchHead();
+  WriteHead();
   EXPECT_EQ(Batch(), ExpectedHead("", ""));
 }
 
 TEST_F(BatchFile, HeadReplacesTheWholeFileAndIsTheSameOnEveryRun) {
   // An existing file is found by its name in any case and replaced in place.
   const std::string file = root + "/l.bat";
-  Put(file, "old contents\r\nD:\r\nCD\\X\r\nX\r\nGoto Start\r\n");
+  const std::string old = "old contents\r\nD:\r\nCD\\X\r\nX\r\nGoto Start\r\n";
+  Put(file, old);
   WriteBatchHead();
+  // Written out beside it, put in place only once the menu is shown.
+  EXPECT_EQ(Get(file), old);
+  FinishBatchHead();
+  EXPECT_EQ(IOResult(), 0);
   const std::string first = Get(file);
   EXPECT_EQ(first, ExpectedHead("C", "\\TOOLS\\MENU"));
   EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1)
@@ -85,7 +105,7 @@ TEST_F(BatchFile, HeadReplacesTheWholeFileAndIsTheSameOnEveryRun) {
   CurrentEntry = 1;
   AppendLaunchCommands();
   EXPECT_EQ(Get(file), first + "D:\r\nCD\\GAMES\\CHESS\r\nCHESS \r\nPAUSE\r\nGoto Start\r\n");
-  WriteBatchHead();
+  WriteHead();
   EXPECT_EQ(Get(file), first);
 }
 
@@ -130,7 +150,7 @@ TEST_F(BatchFile, HeadAndBlockKeepTheBatchFilesEncoding) {
     setenv("LC_ALL", c.locale, 1);
     unlink((root + "/L.BAT").c_str());
     if (c.old_file) Put(root + "/L.BAT", c.old_file);
-    WriteBatchHead();
+    WriteHead();
     std::string head = ExpectedHead("C", "\\Caf\x82");
     EXPECT_EQ(Batch(), c.utf8 ? InUtf8(head) : head) << c.what;
     SubMenuTable[1] = {"Topic", "echo gr\x81\xE1" "e |PAUSE", "D:\\Caf\x82"};
@@ -181,7 +201,7 @@ TEST_F(BatchFile, CommandBlockForEachKindOfEntry) {
        "C:\r\nCD\\               \r\nuname -a \r\nPAUSE\r\nGoto Start\r\n"},
   };
   for (const BlockCase& c : cases) {
-    WriteBatchHead();
+    WriteHead();
     for (int i = 1; i <= 3; ++i) SubMenuTable[i] = {"Other", "OTHER", "C:\\OTHER"};
     SubMenuTable[2] = {"Topic", c.program, c.path};
     CurrentEntry = 2;
@@ -218,6 +238,202 @@ TEST_F(BatchFile, AppendToAMissingBatchFileIsReported) {
   EXPECT_THROW(AppendLaunchCommands(), ProgramEnded);
   EXPECT_EQ(ScreenText(1, 1, 22), "*** File not found ***");
   EXPECT_FALSE(fs::exists(root + "/L.BAT"));
+}
+
+// The exit status of a program end from here.
+int EndCode() {
+  try {
+    ProgramEnd(0);
+  } catch (const ProgramEnded& e) {
+    return e.code;
+  }
+  return -1;
+}
+
+ino_t Inode(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The lines an interpreter reads from a byte offset (CR LF, LF or CR end a
+// line), and the offset after each.
+std::vector<std::string> LinesFrom(const std::string& bytes, size_t offset) {
+  std::vector<std::string> lines;
+  size_t i = offset;
+  while (i < bytes.size()) {
+    size_t e = bytes.find_first_of("\r\n", i);
+    if (e == std::string::npos) {
+      lines.push_back(bytes.substr(i));
+      break;
+    }
+    lines.push_back(bytes.substr(i, e - i));
+    i = e + (bytes.compare(e, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  return lines;
+}
+
+// The byte offset after the first line that is "ZEBPICK".
+size_t AfterLauncherLine(const std::string& bytes) {
+  size_t i = 0;
+  while (i < bytes.size()) {
+    size_t e = bytes.find_first_of("\r\n", i);
+    if (e == std::string::npos) return bytes.size();
+    size_t next = e + (bytes.compare(e, 2, "\r\n") == 0 ? 2 : 1);
+    if (bytes.substr(i, e - i) == "ZEBPICK") return next;
+    i = next;
+  }
+  return bytes.size();
+}
+
+std::string Joined(const std::vector<std::string>& lines, const std::string& end) {
+  std::string s;
+  for (const std::string& l : lines) s += l + end;
+  return s;
+}
+
+// A head already on the disk is neither written again nor flushed: the same
+// file stays, only a command block after it is cut off.
+TEST_F(BatchFile, HeadOnTheDiskIsNotWrittenAgain) {
+  const std::string head = ExpectedHead("C", "\\TOOLS\\MENU");
+  for (const std::string& tail : {std::string(), std::string("D:\r\nCD\\X\r\nX\r\nGoto Start\r\n")}) {
+    Put(root + "/L.BAT", head + tail);
+    const ino_t before = Inode(root + "/L.BAT");
+    WriteBatchHead();
+    EXPECT_EQ(Batch(), head) << "no rewrite pending: the head is in place at once";
+    FinishBatchHead();
+    EXPECT_EQ(IOResult(), 0);
+    EXPECT_EQ(Batch(), head);
+    EXPECT_EQ(Inode(root + "/L.BAT"), before) << "the same file, not a new one renamed over it";
+  }
+}
+
+struct CutCase {
+  const char* name;
+  const char* running;  // the batch file the interpreter runs ("" none)
+  bool read_only;
+  bool cut;          // L.BAT cut after the head
+  int end_code;      // the status of every end of the run
+};
+
+// Started from L.BAT, the launcher cuts it after its own line before
+// anything else; where it cannot, every end of the run ends the batch.
+TEST_F(BatchFile, CutAfterTheLauncherLineBeforeAnythingElse) {
+  const std::string head = ExpectedHead("C", "\\TOOLS\\MENU");
+  const std::string old = head + "D:\r\nCD\\X\r\nOLD\r\nGoto Start\r\n";
+  fs::create_symlink(root + "/L.BAT", root + "/LINK.BAT");
+  const CutCase cases[] = {
+      {"from L.BAT", "L.BAT", false, true, 0},
+      {"from a link to L.BAT", "LINK.BAT", false, true, 0},
+      {"from a read-only L.BAT", "L.BAT", true, false, kExitEndBatch},
+      {"from another batch file", "OTHER.BAT", false, false, kExitEndBatch},
+      {"not from a batch file", "", false, false, 0},
+  };
+  for (const CutCase& c : cases) {
+    std::error_code ec;
+    fs::permissions(root + "/L.BAT", fs::perms::owner_all, fs::perm_options::add, ec);
+    Put(root + "/L.BAT", old);
+    Put(root + "/OTHER.BAT", old);
+    if (c.read_only) {
+      ASSERT_EQ(chmod((root + "/L.BAT").c_str(), 0444), 0);
+    }
+    unsetenv(kBatchFileVar);
+    unsetenv(kBatchOffsetVar);
+    if (*c.running) SetRunningBatch(root + "/" + c.running, head.size());
+    CutBatchFile();
+    EXPECT_EQ(Batch(), c.cut ? head : old) << c.name;
+    EXPECT_EQ(Get(root + "/OTHER.BAT"), old) << c.name;
+    EXPECT_EQ(EndCode(), c.end_code) << c.name;
+  }
+  // From another batch file, a head written in L.BAT changes nothing of it.
+  Put(root + "/L.BAT", old);
+  SetRunningBatch(root + "/OTHER.BAT", head.size());
+  CutBatchFile();
+  WriteHead();
+  EXPECT_EQ(Batch(), head);
+  EXPECT_EQ(EndCode(), kExitEndBatch);
+  // The head written after a failed cut does not end that state: it failed
+  // too. A head written in place does.
+  fs::permissions(root + "/L.BAT", fs::perms::owner_all, fs::perm_options::add);
+  Put(root + "/L.BAT", old);
+  SetRunningBatch(root + "/L.BAT", head.size());
+  ASSERT_EQ(chmod((root + "/L.BAT").c_str(), 0444), 0);
+  CutBatchFile();
+  ASSERT_EQ(EndCode(), kExitEndBatch);
+  backend->AddKeys(" ");
+  EXPECT_THROW(WriteHead(), ProgramEnded);
+  EXPECT_EQ(ScreenText(1, 1, 21), "*** Access denied ***");
+  EXPECT_EQ(EndCode(), kExitEndBatch);
+  fs::permissions(root + "/L.BAT", fs::perms::owner_all, fs::perm_options::add);
+  WriteHead();
+  EXPECT_EQ(Batch(), head);
+  EXPECT_EQ(EndCode(), 0);
+}
+
+struct HandMadeCase {
+  const char* name;
+  std::vector<std::string> lines;  // the head, the launcher line last
+  std::string end;                 // its line end
+  bool launcher_head_fits;         // the launcher's head fits before the block
+};
+
+// A hand-made L.BAT: the block of the first pick starts exactly where the
+// interpreter goes on reading after the launcher line, in the file's own line
+// ends; the next run, started from the head the file then holds, finds the
+// launcher's head in place.
+TEST_F(BatchFile, BlockLandsWhereTheInterpreterGoesOn) {
+  std::vector<std::string> own = {"Echo off", ":Start", "Cls", "C:", "cd \\TOOLS\\MENU"};
+  for (int i = 5; i < 11; ++i) own.push_back(kBatchHeadFixed[i]);
+  auto with = [&](int line, const std::string& text) {
+    std::vector<std::string> l = own;
+    l[line - 1] = text;
+    return l;
+  };
+  const HandMadeCase cases[] = {
+      {"LF line ends", own, "\n", true},
+      {"CR line ends", own, "\r", true},
+      {"a longer banner", with(6, "Echo Zebrant menu system - the long banner of this machine"), "\r\n",
+       true},
+      {"a shorter banner", with(6, "Echo Hi"), "\r\n", false},
+      {"a shorter banner, LF", with(7, "Echo"), "\n", false},
+      {"line 4 in small letters", with(4, "c:"), "\r\n", true},
+      {"line 5 shorter", with(5, "cd\\TOOLS\\MENU"), "\r\n", false},
+      {"line 5 longer", with(5, "cd   \\tools\\menu"), "\n", true},
+  };
+  SubMenuTable[1] = {"Word", "WP |PAUSE", "D:\\WP"};
+  CurrentEntry = 1;
+  for (const HandMadeCase& c : cases) {
+    const std::string handMade = Joined(c.lines, c.end);
+    Put(root + "/L.BAT", handMade + "OLD" + c.end + "Goto Start" + c.end);
+    SetRunningBatch(root + "/L.BAT", handMade.size());
+    CutBatchFile();
+    WriteHead();
+    AppendLaunchCommands();
+    EXPECT_EQ(IOResult(), 0) << c.name;
+    const std::string bytes = Batch();
+    ASSERT_GE(bytes.size(), handMade.size()) << c.name;
+    EXPECT_EQ(LinesFrom(bytes, handMade.size()),
+              (std::vector<std::string>{"D:", "CD\\WP", "WP ", "PAUSE", "Goto Start"}))
+        << c.name;
+    EXPECT_EQ(bytes.substr(handMade.size()), Joined({"D:", "CD\\WP", "WP ", "PAUSE", "Goto Start"}, c.end))
+        << c.name << ": the file's own line ends";
+    const std::string launcherHead = Joined(own, c.end);
+    const std::string before = bytes.substr(0, handMade.size());
+    if (c.launcher_head_fits) {
+      ASSERT_EQ(before.substr(0, launcherHead.size()), launcherHead) << c.name;
+      EXPECT_EQ(before.find_first_not_of(" \r\n", launcherHead.size()), std::string::npos)
+          << c.name << ": only a blank line between the head and the block";
+    } else {
+      EXPECT_EQ(before, handMade) << c.name << ": the running head, unchanged";
+    }
+    // Goto Start: the interpreter reads the head as the file now holds it,
+    // and goes on after its launcher line.
+    const size_t next = AfterLauncherLine(bytes);
+    EXPECT_EQ(next, c.launcher_head_fits ? launcherHead.size() : handMade.size()) << c.name;
+    SetRunningBatch(root + "/L.BAT", next);
+    CutBatchFile();
+    WriteHead();
+    EXPECT_EQ(Batch(), c.launcher_head_fits ? launcherHead : handMade) << c.name;
+  }
 }
 
 }  // namespace

@@ -110,9 +110,9 @@ TEST_F(TextFileBytes, CutAfterRefusesAReadOnlyFile) {
   CutAfter(f, 6);
   EXPECT_EQ(IOResult(), 5);
   EXPECT_EQ(ReadFile(root + "/L.BAT"), data);
-  // Nothing to cut: nothing refused either.
+  // Refused as a write, also with nothing to cut.
   CutAfter(f, data.size());
-  EXPECT_EQ(IOResult(), 0);
+  EXPECT_EQ(IOResult(), 5);
   // Missing.
   TextFile g;
   Assign(g, "NONE.BAT");

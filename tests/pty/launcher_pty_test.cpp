@@ -16,6 +16,7 @@
 #include "support/menu_line.h"
 #include "common/batchhead.h"
 #include "harness/pty.h"
+#include "platform/batchlink.h"
 
 namespace fs = std::filesystem;
 using zebpty::PtyOptions;
@@ -105,6 +106,17 @@ class LauncherPty : public ::testing::Test {
     const char* path = std::getenv("PATH");
     o.env = {{"ZEB_DRIVES", "D=" + home},
              {"PATH", std::string(ZEB_BIN_DIR) + ":" + bin + ":" + (path ? path : "/usr/bin:/bin")}};
+    // Where the interpreter goes on reading after the launcher line of the
+    // file as it is now (the 11th line), as it tells the programs it starts.
+    const std::string bytes = Batch();
+    size_t offset = 0;
+    for (int line = 0; line < 11 && offset < bytes.size(); ++line) {
+      size_t e = bytes.find_first_of("\r\n", offset);
+      if (e == std::string::npos) e = bytes.size() - 1;
+      offset = e + (bytes.compare(e, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    o.env.push_back({kBatchFileVar, home + "/L.BAT"});
+    o.env.push_back({kBatchOffsetVar, std::to_string(offset)});
     ASSERT_TRUE(s.Start(o)) << s.Error();
   }
 
@@ -495,10 +507,11 @@ TEST_F(LauncherPty, SlowTravelAtALowSensitivity) {
   Finish(s);
 }
 
-TEST_F(LauncherPty, MissingSettingsLeaveTheBatchFileUntouched) {
+// No settings: the launcher says so and makes no pick, and the batch ends
+// there; the block that an earlier run left after the head never runs again.
+TEST_F(LauncherPty, MissingSettingsEndTheBatchWithoutTheOldBlock) {
   fs::remove(home + "/ZEBSetup.set");
-  const std::string old = head + "REM left from an earlier run\r\n";
-  WriteAll(home + "/L.BAT", old);
+  WriteAll(home + "/L.BAT", head + "D:\r\nCD\\WORK\\DEEP\r\nWHERE\r\nGoto Start\r\n");
   PtySession s;
   Start(s);
   ASSERT_TRUE(s.WaitForText("*** Run ZEBSetup before running this program ***", kWait))
@@ -507,7 +520,8 @@ TEST_F(LauncherPty, MissingSettingsLeaveTheBatchFileUntouched) {
   EXPECT_EQ(s.RowText(1).substr(0, 29), "Press any key to end program.");
   s.Send("x");
   Finish(s);
-  EXPECT_EQ(Batch(), old);
+  EXPECT_EQ(Log(), "") << "the old block did not run";
+  EXPECT_EQ(Batch(), head) << "cut after the launcher line";
 }
 
 struct FailCase {
