@@ -4,10 +4,14 @@
 // Drive D: is a temporary home directory (so its DOS path is D:\); small
 // shell scripts on PATH stand for the programs and log what they saw.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -82,9 +86,42 @@ class LauncherPty : public ::testing::Test {
   }
   void TearDown() override {
     std::error_code ec;
+    if (mounted) {
+      EXPECT_EQ(umount(home.c_str()), 0) << std::strerror(errno);
+      mounted = false;
+    }
     fs::permissions(home + "/L.BAT", fs::perms::owner_all, ec);
     fs::remove_all(root, ec);
   }
+
+  // Puts the home on a small file system of its own (a tmpfs of 256 KiB),
+  // with the files it holds now; false, with the reason, when no tmpfs can
+  // be mounted here.
+  bool HomeOnItsOwnDisk(std::string& why) {
+    std::map<std::string, std::string> files;
+    std::vector<std::string> dirs;
+    for (const auto& e : fs::recursive_directory_iterator(home)) {
+      const std::string rel = fs::relative(e.path(), home);
+      if (e.is_directory()) dirs.push_back(rel);
+      else files[rel] = ReadAll(e.path());
+    }
+    if (mount("tmpfs", home.c_str(), "tmpfs", 0, "size=256k") != 0) {
+      why = std::strerror(errno);
+      return false;
+    }
+    mounted = true;
+    for (const std::string& d : dirs) fs::create_directories(home + "/" + d);
+    for (const auto& [rel, bytes] : files) WriteAll(home + "/" + rel, bytes);
+    return true;
+  }
+  // Fills the home's own disk up to the last block.
+  void FillTheDisk() {
+    std::ofstream fill(home + "/FILL", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (fill.write(block.data(), block.size()) && fill.flush()) {
+    }
+  }
+  bool mounted = false;
 
   void Script(const std::string& name, const std::string& body) {
     WriteAll(bin + "/" + name, "#!/bin/sh\n" + body + "\n", 0755);
@@ -99,9 +136,11 @@ class LauncherPty : public ::testing::Test {
   }
   std::string Batch() { return ReadAll(home + "/L.BAT"); }
 
-  void Start(PtySession& s) {
+  void Start(PtySession& s, std::vector<std::string> argv = {ZEB_BIN_DIR "/zebcmd", "L.BAT"},
+             int rows = 25) {
     PtyOptions o;
-    o.argv = {ZEB_BIN_DIR "/zebcmd", "L.BAT"};
+    o.argv = std::move(argv);
+    o.rows = rows;
     o.cwd = home;
     const char* path = std::getenv("PATH");
     o.env = {{"ZEB_DRIVES", "D=" + home},
@@ -585,6 +624,186 @@ TEST_F(LauncherPty, ReadOnlyBatchFileIsReported) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(home)) names.push_back(e.path().filename());
   for (const std::string& n : names) EXPECT_NE(n[0], '.') << "temporary file left: " << n;
+}
+
+// The head of a hand-made L.BAT: the launcher's own lines for D:\ with
+// some of them replaced, each ended with `end`.
+std::string HandMadeHead(const std::map<int, std::string>& replaced, const std::string& end) {
+  std::string lines[kBatchHeadLineCount];
+  BatchHeadLines("D", "\\", lines);
+  std::string bytes;
+  for (int i = 0; i < kBatchHeadLineCount; ++i) {
+    auto r = replaced.find(i + 1);
+    bytes += (r == replaced.end() ? lines[i] : r->second) + end;
+  }
+  return bytes;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+enum class Fault { ReadOnlyFile, FullDisk, ReadOnlyMount, NoTerminal };
+
+struct NoPickCase {
+  const char* name;
+  Fault fault;
+  const char* message;  // what the person sees
+  bool key;             // the message waits for a key
+  bool cut;             // L.BAT ends after its head afterwards (else it is kept)
+};
+
+// The launcher cannot make a pick: the person sees why, the batch ends, and
+// the command block that an earlier run left after the head does not run
+// again (it would run WHERE and loop back to the launcher).
+TEST_F(LauncherPty, NoPickEndsTheBatchWhateverTheCause) {
+  const NoPickCase cases[] = {
+      {"read-only L.BAT", Fault::ReadOnlyFile, "*** Access denied ***", true, false},
+      {"no terminal", Fault::NoTerminal, "This program must be run on a terminal.", false, true},
+      // Last: they need a tmpfs, and a skip ends the test.
+      {"full disk", Fault::FullDisk, "*** Disk is full ***", true, true},
+      {"read-only mount", Fault::ReadOnlyMount, "*** Disk is write-protected ***", true, false},
+  };
+  const std::string block = "D:\r\nCD\\WORK\\DEEP\r\nWHERE\r\nGoto Start\r\n";
+  for (const NoPickCase& c : cases) {
+    // On the full disk the head is another banner's, so that the launcher
+    // has to write its own.
+    const std::string oldHead =
+        c.fault == Fault::FullDisk ? HandMadeHead({{6, "Echo The menu system of this machine"}}, "\r\n")
+                                   : head;
+    WriteAll(home + "/L.BAT", oldHead + block);
+    std::string why;
+    if (c.fault == Fault::FullDisk || c.fault == Fault::ReadOnlyMount) {
+      if (!HomeOnItsOwnDisk(why)) {
+        GTEST_SKIP() << "cannot mount a tmpfs (" << why << "); " << c.name << " needs it";
+      }
+      if (c.fault == Fault::FullDisk) FillTheDisk();
+      if (c.fault == Fault::ReadOnlyMount) {
+        ASSERT_EQ(mount(nullptr, home.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+            << std::strerror(errno);
+      }
+    }
+    if (c.fault == Fault::ReadOnlyFile) chmod((home + "/L.BAT").c_str(), 0444);
+    PtySession s;
+    if (c.fault == Fault::NoTerminal)
+      Start(s, {"/bin/sh", "-c", "zebcmd L.BAT | cat"});  // the output goes through a pipe
+    else
+      Start(s);
+    ASSERT_TRUE(s.WaitForText(c.message, kWait)) << c.name << "\n" << s.ScreenText();
+    if (c.key) {
+      EXPECT_EQ(s.RowText(1).substr(0, 29), "Press any key to end program.") << c.name;
+      s.Send("x");
+    }
+    EXPECT_EQ(s.WaitExit(kWait), 0) << c.name << ": the batch goes on\n" << s.ScreenText();
+    EXPECT_FALSE(s.SanitizerReported()) << s.Output();
+    EXPECT_EQ(Log(), "") << c.name << ": the old block ran";
+    EXPECT_EQ(Count(s.Output(), c.message), 1u) << c.name << ": shown more than once";
+    EXPECT_EQ(Batch(), c.cut ? oldHead : oldHead + block) << c.name;
+    s.Kill();  // nothing may hold the home when it is unmounted
+    TearDown();
+    SetUp();
+  }
+}
+
+struct HandMadeBatchCase {
+  const char* name;
+  std::map<int, std::string> lines;  // head lines replaced (1-based)
+  const char* end;                   // the file's line end
+};
+
+// A hand-made L.BAT: the first pick runs its whole block in the entry's
+// directory, and so does the next one, from the head the file holds then.
+TEST_F(LauncherPty, FirstPickFromAHandMadeBatchFile) {
+  const HandMadeBatchCase cases[] = {
+      {"LF line ends", {}, "\n"},
+      {"a longer banner", {{6, "Echo Zebrant - the menu system of the second floor office"}}, "\r\n"},
+      {"a shorter banner", {{6, "Echo Menu"}}, "\r\n"},
+      {"a shorter banner, LF line ends", {{7, "Echo"}, {8, "Echo"}}, "\n"},
+      {"lines 4 and 5 written otherwise", {{4, "d:"}, {5, "CD    \\"}}, "\r\n"},
+      {"line 5 shorter, LF line ends", {{5, "cd\\"}}, "\n"},
+  };
+  for (const HandMadeBatchCase& c : cases) {
+    const std::string end = c.end;
+    const std::string handMade = HandMadeHead(c.lines, end);
+    WriteAll(home + "/L.BAT", handMade + "SAY an old block" + end + "Goto Start" + end);
+    PtySession s;
+    Start(s);
+    for (int pick = 1; pick <= 2; ++pick) {
+      ASSERT_TRUE(WaitMainMenu(s)) << c.name << ", pick " << pick << "\n" << s.ScreenText();
+      s.Send(zebpty::key::Enter);
+      ASSERT_TRUE(WaitSystemMenu(s)) << c.name << "\n" << s.ScreenText();
+      s.Send(zebpty::key::Enter);  // Where am I: WHERE in D:\WORK\DEEP
+      ASSERT_TRUE(s.WaitUntil([&] { return Count(Log(), "\n") == static_cast<size_t>(pick); }, kWait))
+          << c.name << ", pick " << pick << ": WHERE did not run\n" << s.ScreenText();
+    }
+    ASSERT_TRUE(WaitMainMenu(s)) << c.name << "\n" << s.ScreenText();
+    s.SendEsc();
+    Finish(s);
+    EXPECT_EQ(Log(), home + "/WORK/DEEP\n" + home + "/WORK/DEEP\n") << c.name;
+    EXPECT_EQ(s.Output().find("an old block"), std::string::npos) << c.name;
+    EXPECT_EQ(s.Output().find("Bad command or file name"), std::string::npos)
+        << c.name << ": a fragment of a line ran";
+    // The file keeps its line ends: no other line end than its own.
+    const std::string bytes = Batch();
+    const std::string other = end == "\n" ? "\r" : "";
+    if (!other.empty()) {
+      EXPECT_EQ(bytes.find(other), std::string::npos) << c.name;
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+// On a terminal of 80x24 the screen shows 24 of its 25 rows: the bar's row
+// stays in view in the main menu and in a sub-menu, on the first and the
+// last entries of a full grid (no blank row to leave out).
+TEST_F(LauncherPty, BarStaysInViewOnTwentyFourRows) {
+  std::vector<std::string> topics, entries;
+  for (int i = 1; i <= 75; ++i) {
+    topics.push_back(MenuLine("Topic " + std::to_string(i), "SYSTEM.ZEB"));
+    entries.push_back(MenuLine("Entry " + std::to_string(i), "WHERE", "D:\\WORK\\DEEP"));
+  }
+  WriteAll(home + "/Menu.ZEB", CrLf(topics));
+  WriteAll(home + "/SYSTEM.ZEB", CrLf(entries));
+  PtySession s;
+  Start(s, {ZEB_BIN_DIR "/zebcmd", "L.BAT"}, 24);
+  // Entry e is in screen row (e - 1) % 25 + 1; row 25 is shown only when
+  // the bar is in it, row 1 the rest of the time.
+  auto expectBar = [&](const std::string& name, int e, const char* why) {
+    const int row = (e - 1) % 25, col = 4 + 25 * ((e - 1) / 25);
+    const int shown = row == 24 ? 23 : row;
+    ASSERT_TRUE(s.WaitForAttr(shown, col, kBar, kWait)) << why << "\n" << s.ScreenText();
+    EXPECT_EQ(s.TextAt(shown, col, 20), MenuLine(name + " " + std::to_string(e), "").substr(0, 20))
+        << why << "\n" << s.ScreenText();
+    EXPECT_EQ(s.TextAt(0, 4, 20).substr(0, name.size() + 2), name + (row == 24 ? " 2" : " 1")) << why;
+  };
+  ASSERT_TRUE(s.WaitForTextAt(0, 4, "Topic 1 ", kWait)) << s.ScreenText();
+  expectBar("Topic", 1, "main menu, first entry");
+  s.Send(zebpty::key::End);
+  expectBar("Topic", 75, "main menu, End");
+  s.Send(zebpty::key::Home);
+  expectBar("Topic", 1, "main menu, Home");
+  s.Send(zebpty::key::PgDn);
+  expectBar("Topic", 25, "main menu, PgDn: the foot of the first column");
+  s.Send(zebpty::key::Down);
+  expectBar("Topic", 26, "main menu, Down to the top of the second column");
+  s.Send(zebpty::key::Enter);
+  ASSERT_TRUE(s.WaitForTextAt(0, 4, "Entry 1 ", kWait)) << s.ScreenText();
+  expectBar("Entry", 1, "sub-menu, first entry");
+  s.Send(zebpty::key::Up);
+  expectBar("Entry", 75, "sub-menu, Up from the first entry");
+  s.Send(zebpty::key::PgUp);
+  expectBar("Entry", 51, "sub-menu, PgUp: the top of the third column");
+  s.Send(zebpty::key::PgDn);
+  expectBar("Entry", 75, "sub-menu, PgDn");
+  s.Send(zebpty::key::Left);
+  expectBar("Entry", 50, "sub-menu, Left to the foot of the second column");
+  s.SendEsc();
+  expectBar("Topic", 1, "back in the main menu");
+  s.SendEsc();
+  Finish(s);
 }
 
 // 80 lines: the first 75 fill the grid, 25 rows of three columns.
