@@ -87,7 +87,13 @@ void SelectEntry(int16_t count, int16_t& currentEntry) {
     DrawEntry(currentEntry, TopicOf(currentEntry));
     previous = currentEntry;
     FinishBatchHead();  // the first menu is drawn: now the head's rewrite
+    // A terminal that shows 24 of the 25 rows keeps the bar's row in view
+    // while the menu waits; what comes after the key is the cursor's again.
+    int16_t column = 0, row = 0;
+    EntryPosition(currentEntry, column, row);
+    KeepRowInView(row);
     code = ReadKeyCode(static_cast<uint16_t>(LauncherSettings.ZebButtonDelay));
+    KeepRowInView(0);
     MoveSelection(code, currentEntry);
   } while (code != KeyEnter && code != KeyEsc && code != MouseRightButton && code != MouseLeftButton);
 }
