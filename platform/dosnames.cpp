@@ -82,7 +82,8 @@ void AliasParts(const std::string& host, std::string& base, std::string& ext) {
 }
 
 std::string MakeAlias(const std::string& base, const std::string& ext, int n) {
-  std::string suffix = "~" + std::to_string(n);
+  std::string suffix(1, '~');
+  suffix += std::to_string(n);
   size_t keep = suffix.size() >= 8 ? 0 : 8 - suffix.size();
   std::string r = base.substr(0, keep) + suffix;
   if (!ext.empty()) r += "." + ext;
