@@ -85,6 +85,15 @@ bool Inside(const std::string& path, const std::string& root) {
                           path[root.size()] == '/');
 }
 
+// The host names of a path in a drive's root, from the root down.
+std::vector<std::string> NamesBelow(const std::string& path, const std::string& root) {
+  std::string_view rest = path;
+  if (root != "/") rest.remove_prefix(root.size());
+  std::vector<std::string> names;
+  for (std::string_view c : SplitPath(rest, "/")) names.emplace_back(c);
+  return names;
+}
+
 // The current drive is the one whose root holds the working directory most
 // closely; its current directory is the rest of the path.
 void TakeWorkingDirectory(DosState& s) {
@@ -105,10 +114,7 @@ void TakeWorkingDirectory(DosState& s) {
     }
   }
   s.current = best;
-  const std::string& r = s.drives[best].root;
-  std::string rest = r == "/" ? cwd : cwd.substr(r.size());
-  s.drives[best].cwd.clear();
-  for (std::string_view c : SplitPath(rest, "/")) s.drives[best].cwd.emplace_back(c);
+  s.drives[best].cwd = NamesBelow(cwd, s.drives[best].root);
   NoteUnlistedNames(s.drives[best], s.drives[best].cwd);
 }
 
@@ -160,7 +166,25 @@ bool FollowCurrent(DosState& s) {
   return chdir(HostPathBelow(d.root, d.cwd).c_str()) == 0;
 }
 
+// Whether two stats are of the same file.
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 }  // namespace
+
+void FollowWorkingDirectory() {
+  DosState& s = St();
+  DosDrive& d = s.drives[s.current];
+  struct stat here, named;
+  if (stat(".", &here) != 0) return;
+  if (stat(HostPathBelow(d.root, d.cwd).c_str(), &named) == 0 && SameFile(here, named)) return;
+  char* wd = getcwd(nullptr, 0);
+  if (!wd) return;  // the directory was removed: its names are all there is
+  std::string cwd(wd);
+  std::free(wd);
+  if (!Inside(cwd, d.root)) return;
+  d.cwd = NamesBelow(cwd, d.root);
+  NoteUnlistedNames(d, d.cwd);
+}
 
 DosDrive& DriveAt(int index) { return St().drives[index]; }
 int CurrentDriveIndex() { return St().current; }
@@ -193,10 +217,12 @@ int WalkDosPath(std::string_view dos_path, bool allow_new, int& drive, std::vect
   if (drive < 0 || !s.drives[drive].mapped) return DosInvalidDrive;
   const DosDrive& d = s.drives[drive];
   if (!IsHostDirectory(d.root)) return DosDriveNotReady;
-  if (!rest.empty() && IsSep(rest[0]))
+  if (!rest.empty() && IsSep(rest[0])) {
     comps.clear();
-  else
+  } else {
+    if (drive == s.current) FollowWorkingDirectory();
     comps = d.cwd;
+  }
   std::vector<std::string_view> tokens = SplitPath(rest, "\\/");
   for (size_t i = 0; i < tokens.size(); ++i) {
     std::string_view t = tokens[i];
@@ -206,14 +232,15 @@ int WalkDosPath(std::string_view dos_path, bool allow_new, int& drive, std::vect
       if (!comps.empty()) comps.pop_back();
       continue;
     }
-    DosDirMap map;
     std::string host;
-    if (int err = MapDirectory(HostPathBelow(d.root, comps), map)) {
-      if (err != EACCES) return DosDirCodeFromErrno(err);
-      host = UnlistedComponent(HostPathBelow(d.root, comps), t);
-      if (host.empty()) return DosCodeFromErrno(err);
+    std::string dir = HostPathBelow(d.root, comps);
+    int err = 0;
+    if (std::shared_ptr<const DosDirMap> map = DirectoryMap(dir, err)) {
+      host = LookupInMap(*map, t);
     } else {
-      host = LookupInMap(map, t);
+      if (err != EACCES) return DosDirCodeFromErrno(err);
+      host = UnlistedComponent(dir, t);
+      if (host.empty()) return DosCodeFromErrno(err);
     }
     if (host.empty()) {
       if (!last) return DosPathNotFound;
@@ -233,6 +260,7 @@ int WalkDosPath(std::string_view dos_path, bool allow_new, int& drive, std::vect
 void ResetDosState() {
   DosState& s = State();
   s.ready = false;
+  ForgetDirectoryMaps();
   St();
 }
 
@@ -272,6 +300,7 @@ void GetDir(int drive, std::string& dir, int& err) {
     err = DosInvalidDrive;
     return;
   }
+  if (d == s.current) FollowWorkingDirectory();
   std::vector<std::string> names = DosComponents(s.drives[d], s.drives[d].cwd);
   for (size_t i = 0; i < names.size(); ++i) {
     if (i) dir += '\\';

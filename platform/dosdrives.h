@@ -15,6 +15,12 @@ struct DosDrive {
 DosDrive& DriveAt(int index);
 int CurrentDriveIndex();
 
+// The current drive's directory follows the process's working directory:
+// when its names no longer lead there (a directory on the way was renamed
+// or moved) and the working directory still lies in the drive, they are
+// taken again from the working directory.
+void FollowWorkingDirectory();
+
 // The host path of a drive's root and the first count components below it.
 std::string HostPathBelow(const std::string& root, const std::vector<std::string>& comps, size_t count);
 std::string HostPathBelow(const std::string& root, const std::vector<std::string>& comps);

@@ -5,7 +5,11 @@
 // in host name order, so an alias stays the same while the directory does.
 #include "platform/dosnames.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <set>
 
@@ -90,6 +94,82 @@ std::string MakeAlias(const std::string& base, const std::string& ext, int n) {
   return r;
 }
 
+uint64_t g_directory_reads = 0;
+
+// What a directory's names are checked against: its identity, and times
+// that any change to its names moves on.
+struct DirStamp {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtime{};
+  timespec ctime{};
+};
+
+bool ReadStamp(const std::string& dir, DirStamp& stamp) {
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  stamp.dev = st.st_dev;
+  stamp.ino = st.st_ino;
+  stamp.size = st.st_size;
+  stamp.mtime = st.st_mtim;
+  stamp.ctime = st.st_ctim;
+  return true;
+}
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool SameStamp(const DirStamp& a, const DirStamp& b) {
+  return a.dev == b.dev && a.ino == b.ino && a.size == b.size && SameTime(a.mtime, b.mtime) &&
+         SameTime(a.ctime, b.ctime);
+}
+
+int64_t Nanos(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+// Whether every change made from now on will leave other times than the
+// directory has. File systems stamp a change by a clock that may lag a
+// tick behind, and some keep whole seconds (two, on FAT): a directory
+// changed within that span of now could change again and keep its times.
+// A time ahead of now is never settled.
+bool Settled(const DirStamp& stamp, const timespec& now) {
+  bool whole_seconds = stamp.mtime.tv_nsec == 0 && stamp.ctime.tv_nsec == 0;
+  int64_t span = whole_seconds ? int64_t{3000000000} : int64_t{100000000};
+  int64_t last = std::max(Nanos(stamp.mtime), Nanos(stamp.ctime));
+  return Nanos(now) - last >= span;
+}
+
+struct KeptMap {
+  std::string dir;
+  DirStamp stamp;
+  std::shared_ptr<const DosDirMap> map;
+  uint64_t used = 0;
+};
+
+// The kept maps: the directories of a few paths in use, the least recently
+// used given up first.
+constexpr size_t kKeptMaps = 16;
+constexpr size_t kKeptEntries = 65536;
+
+std::vector<KeptMap>& Kept() {
+  static std::vector<KeptMap> kept;
+  return kept;
+}
+
+uint64_t g_last_use = 0;
+
+void Keep(const std::string& dir, const DirStamp& stamp, const std::shared_ptr<const DosDirMap>& map) {
+  std::vector<KeptMap>& kept = Kept();
+  kept.push_back(KeptMap{dir, stamp, map, ++g_last_use});
+  for (;;) {
+    size_t entries = 0;
+    for (const KeptMap& k : kept) entries += k.map->entries.size();
+    if (kept.size() == 1 || (kept.size() <= kKeptMaps && entries <= kKeptEntries)) return;
+    // The newest is the most recently used, so it stays.
+    kept.erase(std::min_element(kept.begin(), kept.end(),
+                                [](const KeptMap& a, const KeptMap& b) { return a.used < b.used; }));
+  }
+}
+
 }  // namespace
 
 std::string LoneDosName(const std::string& host_name) {
@@ -102,6 +182,7 @@ std::string LoneDosName(const std::string& host_name) {
 
 int MapDirectory(const std::string& host_dir, DosDirMap& out) {
   out = DosDirMap();
+  ++g_directory_reads;
   std::vector<std::string> names;
   if (int err = ListHostDirectory(host_dir, names, true)) return err;
   out.entries.resize(names.size());
@@ -141,6 +222,34 @@ int MapDirectory(const std::string& host_dir, DosDirMap& out) {
   return 0;
 }
 
+std::shared_ptr<const DosDirMap> DirectoryMap(const std::string& host_dir, int& err) {
+  err = 0;
+  // The time is read before the directory, so that a change made while it
+  // is read shows in the next stamp.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  DirStamp stamp;
+  bool stamped = ReadStamp(host_dir, stamp);
+  std::vector<KeptMap>& kept = Kept();
+  auto it = std::find_if(kept.begin(), kept.end(), [&](const KeptMap& k) { return k.dir == host_dir; });
+  if (it != kept.end()) {
+    if (stamped && SameStamp(it->stamp, stamp)) {
+      it->used = ++g_last_use;
+      return it->map;
+    }
+    kept.erase(it);
+  }
+  auto map = std::make_shared<DosDirMap>();
+  err = MapDirectory(host_dir, *map);
+  if (err) return nullptr;
+  if (stamped && Settled(stamp, now)) Keep(host_dir, stamp, map);
+  return map;
+}
+
+void ForgetDirectoryMaps() { Kept().clear(); }
+
+uint64_t DirectoryReads() { return g_directory_reads; }
+
 std::string LookupInMap(const DosDirMap& map, std::string_view comp) {
   auto it = map.by_dos.find(NormalizeComponent(comp));
   if (it != map.by_dos.end()) return map.entries[it->second].host;
@@ -160,10 +269,10 @@ std::string LookupInMap(const DosDirMap& map, std::string_view comp) {
 }
 
 std::string DosNameOf(const std::string& host_dir, const std::string& host_name) {
-  DosDirMap map;
-  if (MapDirectory(host_dir, map) == 0) {
-    auto it = map.by_host.find(host_name);
-    if (it != map.by_host.end()) return map.entries[it->second].dos;
+  int err = 0;
+  if (std::shared_ptr<const DosDirMap> map = DirectoryMap(host_dir, err)) {
+    auto it = map->by_host.find(host_name);
+    if (it != map->by_host.end()) return map->entries[it->second].dos;
   }
   // Not in the view (gone, or a hidden name): the name it would have alone.
   return LoneDosName(host_name);

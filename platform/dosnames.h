@@ -1,6 +1,8 @@
 // DOS names of host files: 8.3 names, aliases, and the DOS names of a whole
 // host directory. For the DOS view's own files (platform/dos*.cpp).
 #pragma once
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -39,6 +41,19 @@ struct DosDirMap {
 // aliases for the hidden names, so that a hidden name never changes the
 // name of a visible one. Returns 0 or the errno of reading the directory.
 int MapDirectory(const std::string& host_dir, DosDirMap& out);
+
+// The DOS names of a host directory, kept between calls. A kept map serves
+// as long as the directory has the identity and the change times it was
+// read with (device, inode, size, modification and status change times),
+// so that every change to its names is seen at once; a directory whose last
+// change is too recent for a further change to show in those times is read
+// again on every call. nullptr, with err the errno of reading it, when the
+// directory cannot be read.
+std::shared_ptr<const DosDirMap> DirectoryMap(const std::string& host_dir, int& err);
+// Forgets every kept map.
+void ForgetDirectoryMaps();
+// How many times a host directory has been read to map it.
+uint64_t DirectoryReads();
 
 // Looks a DOS path component up in a mapped directory: its DOS name (an 8.3
 // name or an alias), then the host name as written, then the host name

@@ -108,6 +108,7 @@ bool EntryFor(const std::string& host, const std::string& dos, bool want_dirs, S
 int SearchDirectory(std::string_view dir_part, int& drive, std::vector<std::string>& comps) {
   drive = CurrentDriveIndex();
   if (dir_part.empty()) {
+    FollowWorkingDirectory();
     comps = DriveAt(drive).cwd;
     return IsHostDirectory(DriveAt(drive).root) ? DosOk : DosDriveNotReady;
   }
@@ -144,8 +145,9 @@ void FindFirst(std::string_view path, uint8_t attr, SearchRec& s) {
   }
   const DosDrive& d = DriveAt(drive);
   std::string host_dir = HostPathBelow(d.root, comps);
-  DosDirMap map;
-  if (int err = MapDirectory(host_dir, map)) {
+  int err = 0;
+  std::shared_ptr<const DosDirMap> map = DirectoryMap(host_dir, err);
+  if (!map) {
     DosError = DosDirCodeFromErrno(err);
     return;
   }
@@ -168,7 +170,7 @@ void FindFirst(std::string_view path, uint8_t attr, SearchRec& s) {
     }
   }
   std::vector<SearchRec> found;
-  for (const DosDirEntry& e : map.entries) {
+  for (const DosDirEntry& e : map->entries) {
     if (e.hidden || !DosMaskMatches(mask, e.dos)) continue;
     SearchRec r;
     if (EntryFor(JoinHostPath(host_dir, e.host), e.dos, want_dirs, r)) found.push_back(std::move(r));

@@ -8,15 +8,20 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/dosnames.h"
 #include "platform/hostpath.h"
 
 namespace fs = std::filesystem;
@@ -708,3 +713,160 @@ TEST(DosMemory, PlausibleFreeMemory) {
 }
 
 }  // namespace
+
+// ---- changes on disk ------------------------------------------------------------
+
+// Waits until the last change of every directory is further in the past
+// than the DOS view's span for a change that might not move a directory's
+// times (a tenth of a second; three seconds where times are whole seconds),
+// so that their names are kept from one call to the next.
+void WaitUntilSettled(const std::vector<std::string>& dirs) {
+  for (const std::string& dir : dirs) {
+    struct stat st;
+    ASSERT_EQ(stat(dir.c_str(), &st), 0) << dir;
+    bool whole = st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0;
+    auto last = std::max(std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec),
+                         std::chrono::seconds(st.st_ctim.tv_sec) + std::chrono::nanoseconds(st.st_ctim.tv_nsec));
+    auto until = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(last)) +
+                 (whole ? std::chrono::milliseconds(3200) : std::chrono::milliseconds(200));
+    std::this_thread::sleep_until(until);
+  }
+}
+
+// The current directory's DOS path, kept between calls, follows every
+// change of the directories on the way at once: names that come to clash
+// and renumber an alias, names that go, a directory on the way renamed or
+// moved away. The path shown always leads back to the working directory.
+TEST_F(DosTree, CurrentPathFollowsEveryChangeAtOnce) {
+  const std::string top = d_root + "/LongDirectoryName";
+  fs::create_directories(top + "/sub/deep");
+  for (int i = 0; i < 50; ++i) Touch(top + "/file" + std::to_string(i) + ".txt");
+  ASSERT_EQ(ChangeDir("D:\\LONGDI~1\\SUB\\DEEP"), 0);
+  ASSERT_EQ(Cwd(), top + "/sub/deep");
+  WaitUntilSettled({d_root, top, top + "/sub", top + "/sub/deep"});
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    const char* dir;  // GetDir(0) right after the change
+  };
+  const Step steps[] = {
+      {"nothing", [] {}, "D:\\LONGDI~1\\SUB\\DEEP"},
+      // Both clash with the top directory and sort before it: each pushes
+      // its alias one on, though they come within a clock tick.
+      {"a clashing name", [&] { fs::create_directories(d_root + "/LongDirectoryA"); }, "D:\\LONGDI~2\\SUB\\DEEP"},
+      {"a second clashing name", [&] { Touch(d_root + "/LongDirectory0"); }, "D:\\LONGDI~3\\SUB\\DEEP"},
+      {"a clashing name gone", [&] { fs::remove(d_root + "/LongDirectoryA"); }, "D:\\LONGDI~2\\SUB\\DEEP"},
+      {"the other gone", [&] { fs::remove(d_root + "/LongDirectory0"); }, "D:\\LONGDI~1\\SUB\\DEEP"},
+      {"a name that sorts after", [&] { Touch(d_root + "/LongDirectoryZ"); }, "D:\\LONGDI~1\\SUB\\DEEP"},
+      {"a parent renamed", [&] { fs::rename(top + "/sub", top + "/renamed"); }, "D:\\LONGDI~1\\RENAMED\\DEEP"},
+      {"a parent's case changed", [&] { fs::rename(top + "/renamed", top + "/Renamed"); },
+       "D:\\LONGDI~1\\RENAMED\\DEEP"},
+      // "DEEP" sorts before "deep" and takes the name: the current
+      // directory itself gets an alias.
+      {"the current name taken", [&] { fs::create_directories(top + "/Renamed/DEEP"); },
+       "D:\\LONGDI~1\\RENAMED\\DEEP~1"},
+      {"the top moved, another in its place",
+       [&] {
+         fs::rename(top, d_root + "/old");
+         fs::create_directories(top + "/Renamed/deep");
+       },
+       "D:\\OLD\\RENAMED\\DEEP~1"},
+  };
+  std::string dir;
+  for (const Step& s : steps) {
+    s.change();
+    GetDir(0, dir);
+    EXPECT_EQ(dir, s.dir) << s.what;
+    std::string host;
+    EXPECT_EQ(DosToHost(dir, host), 0) << s.what;
+    EXPECT_EQ(host, Cwd()) << s.what;
+    // Asked again at once, the same.
+    GetDir(0, dir);
+    EXPECT_EQ(dir, s.dir) << s.what << ", again";
+    // A name relative to the current directory is found there.
+    Touch(Cwd() + "/here.txt");
+    EXPECT_EQ(DosToHost("HERE.TXT", host), 0) << s.what;
+    EXPECT_EQ(host, Cwd() + "/here.txt") << s.what;
+  }
+}
+
+// Names inside a directory whose map is kept: a new file that renumbers an
+// alias, a new file, a removed one, each seen by the very next lookup,
+// search and DOS name.
+TEST_F(DosTree, LookupsInAKeptDirectorySeeEveryChange) {
+  Touch(d_root + "/longfilename.txt", "old");
+  Touch(d_root + "/other.txt");
+  WaitUntilSettled({d_root});
+  auto listing = [] {
+    std::vector<std::string> names;
+    SearchRec s;
+    for (FindFirst("*.*", faAnyFile, s); DosError == 0; FindNext(s)) names.push_back(s.Name);
+    return names;
+  };
+  std::string host;
+  ASSERT_EQ(DosToHost("LONGFI~1.TXT", host), 0);
+  EXPECT_EQ(host, d_root + "/longfilename.txt");
+  EXPECT_EQ(listing(), (std::vector<std::string>{"LONGFI~1.TXT", "OTHER.TXT"}));
+  EXPECT_EQ(DosNameOf(d_root, "longfilename.txt"), "LONGFI~1.TXT");
+
+  Touch(d_root + "/longfileA.txt", "new");  // sorts first: it takes ~1
+  ASSERT_EQ(DosToHost("LONGFI~1.TXT", host), 0);
+  EXPECT_EQ(host, d_root + "/longfileA.txt");
+  ASSERT_EQ(DosToHost("LONGFI~2.TXT", host), 0);
+  EXPECT_EQ(host, d_root + "/longfilename.txt");
+  EXPECT_EQ(DosNameOf(d_root, "longfilename.txt"), "LONGFI~2.TXT");
+  EXPECT_EQ(listing(), (std::vector<std::string>{"LONGFI~1.TXT", "LONGFI~2.TXT", "OTHER.TXT"}));
+
+  fs::remove(d_root + "/other.txt");
+  EXPECT_EQ(listing(), (std::vector<std::string>{"LONGFI~1.TXT", "LONGFI~2.TXT"}));
+  EXPECT_EQ(DosToHost("D:\\OTHER.TXT\\X", host), DosPathNotFound);
+
+  // Settled again, then changed again: still seen at once.
+  WaitUntilSettled({d_root});
+  EXPECT_EQ(listing(), (std::vector<std::string>{"LONGFI~1.TXT", "LONGFI~2.TXT"}));
+  fs::remove(d_root + "/longfileA.txt");
+  EXPECT_EQ(DosNameOf(d_root, "longfilename.txt"), "LONGFI~1.TXT");
+  ASSERT_EQ(DosToHost("LONGFI~1.TXT", host), 0);
+  EXPECT_EQ(host, d_root + "/longfilename.txt");
+}
+
+// The DOS path of the current directory costs no directory reads while
+// the directories on the way stay as they are, however many names they
+// hold; a change has the changed directory read again, and only that one,
+// until its change is settled.
+TEST_F(DosTree, UnchangedDirectoriesAreNotReadAgain) {
+  const std::string big = d_root + "/big";
+  fs::create_directories(big + "/a/b");
+  for (int i = 0; i < 500; ++i) Touch(big + "/file" + std::to_string(i) + ".txt");
+  ASSERT_EQ(ChangeDir("\\BIG\\A\\B"), 0);
+  WaitUntilSettled({d_root, big, big + "/a", big + "/a/b"});
+
+  std::string dir, host;
+  GetDir(0, dir);
+  ASSERT_EQ(dir, "D:\\BIG\\A\\B");
+  const uint64_t reads = DirectoryReads();
+  for (int i = 0; i < 100; ++i) {
+    GetDir(0, dir);
+    ASSERT_EQ(DosToHost(dir, host), 0);
+    ASSERT_EQ(DosToHost("\\BIG\\FILE7.TXT", host), 0);
+  }
+  EXPECT_EQ(dir, "D:\\BIG\\A\\B");
+  EXPECT_EQ(host, big + "/file7.txt");
+  EXPECT_EQ(DirectoryReads(), reads) << "directories read again though none changed";
+
+  // One new name in the big directory: it alone is read again, on every
+  // call while the change is recent, and not once it has settled.
+  Touch(big + "/new.txt");
+  GetDir(0, dir);
+  EXPECT_EQ(DirectoryReads(), reads + 1);
+  GetDir(0, dir);
+  EXPECT_EQ(DirectoryReads(), reads + 2);
+  WaitUntilSettled({big});
+  GetDir(0, dir);
+  EXPECT_EQ(DirectoryReads(), reads + 3);
+  for (int i = 0; i < 10; ++i) GetDir(0, dir);
+  EXPECT_EQ(DirectoryReads(), reads + 3);
+  EXPECT_EQ(dir, "D:\\BIG\\A\\B");
+}
