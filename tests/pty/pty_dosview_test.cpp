@@ -1,5 +1,6 @@
 // The DOS view as a person meets it in zebcmd: directories under the host's
-// dot-directories, shown by their aliases, entered again by what is shown.
+// dot-directories, shown by their aliases, entered again by what is shown;
+// the prompt following changes made to the directories on the way.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -78,6 +79,52 @@ TEST(DosViewPty, HomeUnderADotDirectoryCanBeEnteredAgainByWhatCdShows) {
   EXPECT_EQ(rows[1], "D:\\LOCAL~1\\MENU") << s.ScreenText();
   EXPECT_EQ(rows[2], "") << "no \"Invalid directory\" between them\n" << s.ScreenText();
   EXPECT_EQ(ReadAll(log), home + "\n" + home + "\n" + home + "\n" + home + "\n");
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+
+// With echo on, every prompt shows the current directory as it is on disk
+// at that line: programs of the batch give the top directory's name a
+// clashing neighbour (its alias moves on), rename a directory on the way,
+// and take the current directory's own name; the program after them runs
+// where the prompt says.
+TEST(DosViewPty, EchoedPromptsFollowChangesToTheDirectoriesOnTheWay) {
+  char tmpl[] = "/tmp/zebdosview_pty_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string root = tmpl;
+  const std::string top = root + "/LongDirectoryName";
+  const std::string bin = root + "/bin";
+  const std::string log = root + "/log";
+  fs::create_directories(top + "/sub/deep");
+  fs::create_directories(bin);
+  WriteAll(bin + "/CLASH", "#!/bin/sh\nmkdir '" + root + "/LongDirectoryA'\n", 0755);
+  WriteAll(bin + "/MOVEUP", "#!/bin/sh\nmv '" + top + "/sub' '" + top + "/renamed'\n", 0755);
+  WriteAll(bin + "/TAKE", "#!/bin/sh\nmkdir '" + top + "/renamed/DEEP'\n", 0755);
+  WriteAll(bin + "/WHERE", "#!/bin/sh\npwd >> '" + log + "'\n", 0755);
+  WriteAll(root + "/T.BAT",
+           CrLf({"REM one", "CLASH", "REM two", "MOVEUP", "REM three", "TAKE", "REM four", "WHERE", "CD"}));
+
+  PtySession s;
+  PtyOptions o;
+  o.argv = {ZEB_BIN_DIR "/zebcmd", root + "/T.BAT"};
+  o.cwd = top + "/sub/deep";
+  const char* path = std::getenv("PATH");
+  o.env = {{"ZEB_DRIVES", "D=" + root}, {"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}};
+  ASSERT_TRUE(s.Start(o)) << s.Error();
+  EXPECT_EQ(s.WaitExit(10000), 0) << s.ScreenText();
+  EXPECT_FALSE(s.SanitizerReported()) << s.Output();
+
+  const char* expected[] = {
+      "D:\\LONGDI~1\\SUB\\DEEP>REM one",        "D:\\LONGDI~1\\SUB\\DEEP>CLASH",
+      "D:\\LONGDI~2\\SUB\\DEEP>REM two",        "D:\\LONGDI~2\\SUB\\DEEP>MOVEUP",
+      "D:\\LONGDI~2\\RENAMED\\DEEP>REM three",  "D:\\LONGDI~2\\RENAMED\\DEEP>TAKE",
+      "D:\\LONGDI~2\\RENAMED\\DEEP~1>REM four", "D:\\LONGDI~2\\RENAMED\\DEEP~1>WHERE",
+      "D:\\LONGDI~2\\RENAMED\\DEEP~1>CD",       "D:\\LONGDI~2\\RENAMED\\DEEP~1",
+  };
+  std::vector<std::string> rows = Rows(s);
+  for (int r = 0; r < int(std::size(expected)); ++r)
+    EXPECT_EQ(rows[r], expected[r]) << "row " << r << "\n" << s.ScreenText();
+  EXPECT_EQ(ReadAll(log), top + "/renamed/deep\n");
   std::error_code ec;
   fs::remove_all(root, ec);
 }
