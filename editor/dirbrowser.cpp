@@ -6,6 +6,7 @@
 #include "editor/dirbrowser.h"
 
 #include "common/screen.h"
+#include "platform/crt.h"
 #include "platform/dos.h"
 #include "platform/textfile.h"
 
@@ -57,6 +58,7 @@ void DrawHighlight(int k) {
     int fore = IsDirectory(first) ? Opt.DirNameColor : Opt.BarTextColor;
     PutText(Opt.ListLeft + 1, Opt.ListTop + 1, MakeAttribute(fore, Opt.ListBackColor),
             CentreInWidth("No File(s)", GridWidth()));
+    KeepRowInView(Opt.ListTop + 1);
     return;
   }
   const DirEntry& e = Page.Slots[static_cast<size_t>(k - 1)];
@@ -65,6 +67,9 @@ void DrawHighlight(int k) {
   int fore = IsDirectory(e) ? Opt.DirNameColor : Opt.BarTextColor;
   std::string bar = PadTo(std::string(1, kRightTriangle) + e.EntryName, kCellWidth) + kLeftTriangle;
   PutText(column, row, MakeAttribute(fore, Opt.BarBackColor), bar);
+  // The cursor is off and elsewhere: on a terminal too short for the whole
+  // screen it is the bar's row that must stay in view.
+  KeepRowInView(row);
   if (Opt.ShowInfoLine == 0) return;
   int infoFore = VideoSegment == kMonochromeSegment ? Opt.BarBackColor : fore;
   PutText(Opt.ListLeft + 1, Opt.ListTop + 1, MakeAttribute(infoFore, Opt.ListBackColor),
@@ -337,6 +342,7 @@ void BrowseDirectory(std::string& result, std::string& directory, const std::str
   Page.PageNumber = 1;
   ReadBrowserPage(1);
   RunKeyLoop(result);
+  KeepRowInView(0);
   Page.Slots.clear();
   Page.Slots.shrink_to_fit();
   Dir = nullptr;

@@ -589,3 +589,45 @@ TEST_F(Browse, DirectoryGoneBeforeItIsChosenKeepsTheList) {
 }
 
 }  // namespace
+
+// A headless console that notes, each time the program takes in input,
+// which row a terminal of 24 rows must keep in view.
+class KeptRowBackend : public HeadlessBackend {
+ public:
+  std::vector<int> rows;
+  std::vector<InputEvent> Pump(int timeout_ms) override {
+    if (rows.empty() || rows.back() != RowKeptInView) rows.push_back(RowKeptInView);
+    return HeadlessBackend::Pump(timeout_ms);
+  }
+};
+
+// The cursor is off and away from the list, so the browser names the bar's
+// row (or the "No File(s)" row) as the one to keep in view, and gives the
+// choice back when it returns.
+TEST_F(Browse, TheBarsRowIsKeptInView) {
+  struct Case {
+    const char* name;
+    int files;
+    std::vector<ScanCode> moves;
+    std::vector<int> rows;
+  };
+  const Case cases[] = {
+      {"bar moved over the rows", 40, {ScanUp, ScanUp, ScanDown, ScanPgDn}, {12, 18, 17, 18, 12}},
+      {"empty page", 0, {}, {11}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir_path = root + "/" + std::to_string(c.files);
+    MakeFiles(dir_path, c.files);
+    auto owned = std::make_unique<KeptRowBackend>();
+    KeptRowBackend& b = *owned;
+    SetBackend(std::move(owned));
+    for (ScanCode s : c.moves) b.AddExtended(s);
+    b.AddKeys("\x1b");
+    std::string result, dir = "D:\\" + std::to_string(c.files);
+    BrowseDirectory(result, dir, "*.ZEB", EditorOptions());
+    EXPECT_EQ(result, "\x1b");
+    EXPECT_EQ(b.rows, c.rows);
+    EXPECT_EQ(RowKeptInView, 0) << "given back to the cursor";
+  }
+}

@@ -393,4 +393,68 @@ TEST_F(EditorPty, FullDiskOnSaveKeepsTheOldFile) {
     EXPECT_NE(e.path().filename().string()[0], '.') << "temporary file left: " << e.path();
 }
 
+// On a terminal of 24 rows one screen row is out of view. What a person
+// needs stays in view on every screen: the browser's bar, the dialogue's
+// prompt, field and newest message, the table's current row with the
+// cursor and the "Insert" word. While the browser and the table run, the
+// blank row 25 is the one left out, so terminal row r shows screen row
+// r + 1; once the dialogue has a message in row 25, the blank row 24 is.
+TEST_F(EditorPty, At80x24WhatMattersStaysInView) {
+  for (int i = 1; i <= 40; ++i) WriteAll(home + "/" + NumberedName(i), Saved("TOPIC " + std::to_string(i)));
+  PtySession s;
+  Start(s, 24);
+  ASSERT_EQ(s.Rows(), 24);
+  ASSERT_TRUE(WaitBar(s, 1)) << s.ScreenText();
+  EXPECT_EQ(s.RowText(0).substr(0, 8), "ZEBInfo ");
+  EXPECT_NE(s.RowText(9).find(" Directory D:\\*.ZEB "), std::string::npos) << s.RowText(9);
+  EXPECT_NE(s.RowText(18).find("to select   PgDn "), std::string::npos) << s.RowText(18);
+  // Up from entry 1: the bar on entry 35, in the grid's last row.
+  s.Send(key::Up);
+  ASSERT_TRUE(WaitBar(s, 35)) << s.ScreenText();
+  EXPECT_EQ(EntryName(s, 35), "MENU35.ZEB  ");
+  EXPECT_NE(s.RowText(10).find("MENU35.ZEB"), std::string::npos) << "the info line: " << s.RowText(10);
+  // Esc: the dialogue below the frame.
+  s.SendEsc();
+  ASSERT_TRUE(WaitDialogue(s)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForCursor(22, 33, kWait)) << s.ScreenText();
+  // A wrong name: the message in row 25 comes into view, the blank row 24
+  // goes out of it; prompt, field and cursor stay.
+  s.Send("xy\r");
+  ASSERT_TRUE(s.WaitForTextAt(23, 26, "The extension must be .ZEB.", kWait)) << s.ScreenText();
+  EXPECT_EQ(s.TextAt(22, 33, 12), "xy__________");
+  EXPECT_EQ(s.TextAt(20, 22, 34), "Enter the file you wish to create:");
+  EXPECT_TRUE(s.WaitForCursor(22, 35, kWait));
+  EXPECT_NE(s.RowText(18).find("Esc-enter new file"), std::string::npos) << "the frame in view";
+  // An existing name: the question in view; N goes back to the browser.
+  s.Send(std::string(key::Backspace) + key::Backspace + "menu01.zeb\r");
+  ASSERT_TRUE(s.WaitForTextAt(23, 3, "File already exists.  Do you wish to write over old file?  Press Y or N.",
+                              kWait))
+      << s.ScreenText();
+  s.Send("n");
+  ASSERT_TRUE(s.WaitForTextAt(22, 33, "            ", kWait)) << s.ScreenText();
+  ASSERT_TRUE(WaitBar(s, 1)) << s.ScreenText();
+  s.Send(key::Right);
+  ASSERT_TRUE(WaitBar(s, 2)) << s.ScreenText();
+  // The table: header and rows in view; "Insert" in the last row.
+  s.Send(key::Enter);
+  ASSERT_TRUE(WaitTable(s)) << s.ScreenText();
+  EXPECT_EQ(s.TextAt(7, 0, 9), "TOPIC 2  ");
+  EXPECT_EQ(s.RowText(0).substr(0, 16), "Enter and/or edi");
+  s.Send(key::Ins);
+  ASSERT_TRUE(s.WaitForTextAt(23, 0, "Insert", kWait)) << s.ScreenText();
+  // Down to table row 17: it stands on the view's last line, screen row
+  // 23, with the cursor; "Insert" still shows below it.
+  for (int i = 0; i < 16; ++i) s.Send(key::Down);
+  s.Send("new");
+  ASSERT_TRUE(s.WaitForTextAt(22, 0, "NEW ", kWait)) << s.ScreenText();
+  EXPECT_TRUE(s.WaitForCursor(22, 3, kWait));
+  EXPECT_EQ(s.TextAt(23, 0, 6), "Insert");
+  EXPECT_EQ(s.TextAt(6, 0, 5), "Topic") << "the header stays in view";
+  EXPECT_EQ(s.Find("TOPIC 2 "), std::nullopt) << "table row 1 scrolled out of the area";
+  s.SendEsc();
+  Finish(s);
+  EXPECT_EQ(ReadAll(home + "/" + NumberedName(2)), Saved("NEW") + Saved("TOPIC 2"));
+}
+
+
 }  // namespace
