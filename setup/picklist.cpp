@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/screen.h"
+#include "platform/crt.h"
 
 namespace {
 constexpr char kMarker = 16;         // a right-pointing triangle
@@ -134,6 +135,9 @@ void DrawItem(const PickLayout& l, int k, bool highlighted) {
   if (highlighted) {
     WriteColoured(column, row, m.HighlightFg, m.HighlightBg, m.Items[k]);
     WriteColoured(column - 1, row, m.FrameFg, m.HighlightBg, std::string(1, kMarker));
+    // The cursor is off and elsewhere: on a terminal too short for the
+    // whole screen it is the marker's row that must stay in view.
+    KeepRowInView(row);
   } else {
     WriteColoured(column, row, m.NormalFg, m.NormalBg, m.Items[k]);
     WriteColoured(column - 1, row, m.NormalFg, m.NormalBg, " ");
@@ -295,6 +299,7 @@ void PickList(const PickMenu& menu, int16_t& selection, int16_t& result) {
       s = next;
     }
     if (outcome != PickOutcome::Stay) {
+      KeepRowInView(0);
       selection = static_cast<int16_t>(s);
       result = outcome == PickOutcome::Escaped ? 1 : 0;
       return;

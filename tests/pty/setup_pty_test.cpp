@@ -500,4 +500,64 @@ TEST_F(SetupPty, SetupThenTheLauncherRunsInTheNewHomeWithItsColours) {
   EXPECT_EQ(run.Attr(0, 0), 0x0B) << "light cyan on black";
 }
 
+// On a terminal of 24 rows one screen row is out of view: on every screen
+// of the setup it is a blank one, so the whole opening text, each menu with
+// its marker and the value entry with its message and field stay in view.
+// The screens here leave row 25 out, so terminal row r shows screen row
+// r + 1.
+TEST_F(SetupPty, At80x24EveryScreenShowsWhatMatters) {
+  WriteAll(home + "/L.BAT", DeliveredBatch());
+  PtySession s;
+  Start(s, home, 24);
+  ASSERT_EQ(s.Rows(), 24);
+  ASSERT_TRUE(WaitIntro(s)) << s.ScreenText();
+  EXPECT_EQ(Trimmed(s.RowText(0)), "ZEBSetup");
+  EXPECT_EQ(Trimmed(s.RowText(7)), "This program sets up Zebrant Version 2.2.  If you");
+  EXPECT_EQ(Trimmed(s.RowText(20)), "the path that contains your ZEB files.");
+  s.Send("c");
+  ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+  ASSERT_TRUE(WaitMainBar(s, 1)) << s.ScreenText();
+  EXPECT_EQ(s.CellText(1, 11), "\u2580") << "the half-block line";
+  EXPECT_EQ(MainEntry(s, 15), "O Save setup and quit");
+  s.Send(zebpty::key::End);
+  ASSERT_TRUE(WaitMainBar(s, 15)) << s.ScreenText();
+  // The colour menu of 18 entries fills rows 1 to 24 (its shadow row 25):
+  // every entry and the marker on each of them in view.
+  s.Send("b");
+  ASSERT_TRUE(s.WaitForTextAt(1, 30, "Select a Color Menu", kWait)) << s.ScreenText();
+  EXPECT_EQ(s.CellText(0, 22), "\u2580");
+  EXPECT_EQ(Trimmed(s.RowText(2)), std::string(37, ' ') + "Text");
+  EXPECT_EQ(Trimmed(s.TextAt(5, 27, 26)), "A Black");
+  EXPECT_EQ(Trimmed(s.TextAt(22, 27, 26)), "R Current setting (Yellow)");
+  ASSERT_TRUE(s.WaitForTextAt(22, 26, kMarker, kWait)) << s.ScreenText();
+  s.Send(zebpty::key::Home);
+  ASSERT_TRUE(s.WaitForTextAt(5, 26, kMarker, kWait)) << s.ScreenText();
+  s.Send(zebpty::key::Up);
+  ASSERT_TRUE(s.WaitForTextAt(22, 26, kMarker, kWait)) << s.ScreenText();
+  s.Send(zebpty::key::Up);
+  ASSERT_TRUE(s.WaitForTextAt(21, 26, kMarker, kWait)) << s.ScreenText();
+  s.Send("p");
+  ASSERT_TRUE(s.WaitForTextAt(6, 16, "B Text color (White)", kWait)) << s.ScreenText();
+  ASSERT_TRUE(WaitMainBar(s, 2)) << s.ScreenText();
+  // The value entry: the refusal's message in row 1 and the field in row 7,
+  // with the cursor.
+  s.Send("m");
+  ASSERT_TRUE(s.WaitForText("Enter the ZEB mouse right/left button delay in ms:", kWait)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForTextAt(6, 38, "150", kWait)) << s.ScreenText();
+  s.Send(std::string(zebpty::key::Backspace) + zebpty::key::Backspace + zebpty::key::Backspace + "0\r");
+  ASSERT_TRUE(s.WaitForTextAt(0, 23, "*** Value not in proper range ***", kWait)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForTextAt(6, 38, "0__", kWait)) << s.ScreenText();
+  EXPECT_TRUE(s.WaitForCursor(6, 39, kWait));
+  EXPECT_EQ(Trimmed(s.RowText(4)), std::string(21, ' ') + "Range of possible values are: 1 - 999");
+  s.Send(std::string(zebpty::key::Backspace) + "999\r");
+  ASSERT_TRUE(s.WaitForTextAt(17, 16, "M ZEB mouse right/left button delay in ms (999)", kWait)) << s.ScreenText();
+  s.Send("o");
+  Finish(s);
+  EXPECT_EQ(SettingsFile(), CrLf({"\\MENU", "D011514040015050050050050050050999"}));
+  std::string head;
+  BatchHeadText("D", "\\MENU", head);
+  EXPECT_EQ(Batch(), head);
+}
+
+
 }  // namespace

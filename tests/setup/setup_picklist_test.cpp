@@ -3,6 +3,8 @@
 // code does; and the list drawn and run on the headless console.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,8 @@
 #include "support/headless.h"
 #include "platform/mouse.h"
 #include "platform/scancodes.h"
+#include "platform/terminal_writer.h"
+#include "platform/video.h"
 #include "setup/picklist.h"
 
 namespace {
@@ -490,6 +494,65 @@ TEST_F(PickListScreen, SelectionOutsideTheEntries) {
   selection = -3;
   PickList(SetupStyle(ColorItems(false), "Select a Color Menu", "Bar"), selection, result);
   EXPECT_EQ(selection, 1);
+}
+
+// A headless console that notes, each time the program takes in input, the
+// row that a terminal of 24 rows keeps in view and the row it leaves out.
+class KeptRowBackend : public HeadlessBackend {
+ public:
+  struct Seen {
+    int kept, left_out;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<Seen> seen;
+  std::vector<InputEvent> Pump(int timeout_ms) override {
+    const int matters = RowKeptInView ? RowKeptInView - 1 : HardwareCursor.y;
+    const Seen now{RowKeptInView, RowToLeaveOut(VideoRam, matters, -1) + 1};
+    if (seen.empty() || !(seen.back() == now)) seen.push_back(now);
+    return HeadlessBackend::Pump(timeout_ms);
+  }
+};
+
+void PrintTo(const KeptRowBackend::Seen& s, std::ostream* os) {
+  *os << "{kept " << s.kept << ", left out " << s.left_out << "}";
+}
+
+// The cursor is off and away from the entries, so the list names the
+// marker's row as the one to keep in view, and gives the choice back when
+// it returns. A list that fills all 25 rows shows the point of it: with the
+// marker on the last row, row 1 is the one left out.
+TEST_F(PickListScreen, TheMarkersRowIsKeptInView) {
+  struct Case {
+    const char* name;
+    PickMenu menu;
+    std::vector<ScanCode> moves;
+    std::vector<KeptRowBackend::Seen> seen;
+  };
+  const Case cases[] = {
+      {"setup main menu", SetupStyle(MainMenuItems(), "Setup Main Menu"), {ScanDown, ScanEnd, ScanHome},
+       {{6, 25}, {7, 25}, {20, 25}, {6, 25}}},
+      {"colour menu of 18", SetupStyle(ColorItems(true), "Select a Color Menu", "Text"), {ScanUp, ScanDown},
+       {{6, 25}, {23, 25}, {6, 25}}},
+      {"25 rows without a frame", Coloured(Menu(Numbered("Entry ", 25), 1, NumberingNone, 0, 0)),
+       {ScanEnd, ScanHome},
+       {{1, 25}, {25, 1}, {1, 25}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto owned = std::make_unique<KeptRowBackend>();
+    KeptRowBackend& b = *owned;
+    SetBackend(std::move(owned));
+    MouseReset();
+    InitKeyMouse();
+    b.seen.clear();  // the start-up's own look at the input
+    for (ScanCode k : c.moves) b.AddExtended(k);
+    b.AddKeys("\r");
+    int16_t selection = 1, result = -1;
+    PickList(c.menu, selection, result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(b.seen, c.seen);
+    EXPECT_EQ(RowKeptInView, 0) << "given back to the cursor";
+  }
 }
 
 }  // namespace
