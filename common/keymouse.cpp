@@ -13,13 +13,18 @@ namespace {
 constexpr int16_t kCentreColumn = 40;
 constexpr int16_t kCentreRow = 13;
 constexpr uint16_t kFixedButtonPause = 150;
+constexpr uint16_t kDefaultLauncherPause = 150;  // what the setup program offers first
 constexpr uint16_t kLongestButtonPause = 999;
 
 // The launcher passes its setting, a signed number: a hand-edited settings
 // file may make it negative (here 32768 and more) or huge. The pause is held
-// to 0..999 ms, so that a click never freezes the menu.
+// to 0..999 ms, so that a click never freezes the menu. A negative setting
+// is taken as the default rather than as no pause: without one, the release
+// of an ordinary click (which a terminal sends a little after the press)
+// would find the button still held in the sub-menu and choose its first
+// entry.
 uint16_t ButtonPause(uint16_t delay) {
-  if (delay >= 0x8000) return 0;
+  if (delay >= 0x8000) return kDefaultLauncherPause;
   return delay < kLongestButtonPause ? delay : kLongestButtonPause;
 }
 }  // namespace

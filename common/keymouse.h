@@ -72,8 +72,8 @@ void HideMouse();
 void SetMouseSensitivity(int16_t horizontal, int16_t vertical, int16_t threshold);
 
 // Waits for a key or a mouse code and returns it. After a mouse button code
-// it pauses: delay ms in the launcher (held to 0..999, a delay of 32768 or
-// more being a negative setting: 0), 150 ms in the other programs. Waiting
+// it pauses: delay ms in the launcher (at most 999; a delay of 32768 or
+// more is a negative setting: 150), 150 ms in the other programs. Waiting
 // blocks until the terminal sends something; it never spins.
 KeyCode ReadKeyCode(uint16_t delay = 150);
 // The keyboard alone: never looks at the mouse, never pauses.

@@ -286,15 +286,16 @@ TEST(MouseDriverCalls, TravelInPoints) {
 }
 
 // The launcher's pause after a button follows its setting, held to 0..999
-// ms: a negative setting (passed on as 32768 and more) pauses not at all.
+// ms: a negative setting (passed on as 32768 and more) gives the default
+// 150 ms.
 TEST(ReadKeyCode, LauncherButtonPauseIsHeldTo0To999) {
   struct Case {
     int16_t setting;
     int pause_ms;
   };
   const Case cases[] = {{0, 0},       {1, 1},        {150, 150},  {999, 999},
-                        {1000, 999},  {32767, 999},  {-1, 0},     {-150, 0},
-                        {-32768, 0}};
+                        {1000, 999},  {32767, 999},  {-1, 150},   {-99, 150},
+                        {-32768, 150}};
   for (const Case& c : cases) {
     CountingBackend& b = Start(KeyMouseUser::Launcher);
     NothingYet(b);

@@ -418,6 +418,30 @@ TEST_F(LauncherPty, RightClickInTwoWritesLeavesTheSubMenuOnly) {
   }
 }
 
+// A hand-edited settings file with a negative pause after a button: the
+// launcher pauses as long as by default (it once held the menu for 65
+// seconds after every click). A click in two writes opens the sub-menu and
+// runs nothing, and the next key moves its bar at once.
+TEST_F(LauncherPty, NegativeButtonDelayDoesNotHoldTheMenu) {
+  std::string line = kSettingsLine2;
+  line.replace(line.size() - 3, 3, "-99");  // ZebButtonDelay
+  WriteAll(home + "/ZEBSetup.set", "\\\r\n" + line + "\r\n");
+  PtySession s;
+  Start(s);
+  ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+  s.MousePress(12, 39, 0);
+  s.Pause(20);
+  s.MouseRelease(12, 39, 0);
+  ASSERT_TRUE(WaitSystemMenu(s)) << s.ScreenText() << Log();
+  s.Send(zebpty::key::Right);
+  ASSERT_TRUE(s.WaitForAttr(0, 29, kBar, kWait)) << s.ScreenText();
+  EXPECT_EQ(Log(), "") << "nothing ran";
+  s.SendEsc();
+  ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+  s.SendEsc();
+  Finish(s);
+}
+
 // Sends motion reports, as a terminal does while the hand moves, for as
 // long as the program's mouse modes are on (as far as this terminal has
 // seen), at most for limit_ms.
