@@ -202,6 +202,7 @@ termios MakeRaw(const termios& t) {
   termios r = t;
   r.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   r.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP | PARMRK);
+  r.c_oflag &= ~static_cast<tcflag_t>(OCRNL | ONLCR);  // the writer's CR and LF go out as they are
   r.c_cflag |= CS8;
   r.c_cc[VMIN] = 1;
   r.c_cc[VTIME] = 0;

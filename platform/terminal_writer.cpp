@@ -236,15 +236,33 @@ int ScreenWriter::TermRow(int row) const {
   return left_out_ >= 0 && row > left_out_ ? row - 1 : row;
 }
 
+// The shortest move from where the cursor is: CR and line feeds down to
+// the start of a lower row (none of them can scroll: the target is a row of
+// the terminal), CUF to the right on the same row, else CHA on the same row
+// or CUP.
+std::string ScreenWriter::MoveBytes(int col, int row) const {
+  std::string move;
+  if (cur_row_ == row) {
+    move = col == 0 ? std::string("\x1b[G") : "\x1b[" + std::to_string(col + 1) + "G";
+  } else if (col == 0) {
+    move = row == 0 ? std::string("\x1b[H") : "\x1b[" + std::to_string(row + 1) + "H";
+  } else {
+    move = "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
+  }
+  if (cur_row_ >= 0 && col == 0 && row >= cur_row_ &&
+      static_cast<size_t>(1 + row - cur_row_) < move.size())
+    return "\r" + std::string(static_cast<size_t>(row - cur_row_), '\n');
+  if (cur_row_ == row && cur_col_ >= 0 && col > cur_col_) {
+    const int n = col - cur_col_;
+    std::string forward = n == 1 ? std::string("\x1b[C") : "\x1b[" + std::to_string(n) + "C";
+    if (forward.size() < move.size()) return forward;
+  }
+  return move;
+}
+
 void ScreenWriter::AppendMove(std::string& out, int col, int row) {
   if (cur_row_ == row && cur_col_ == col) return;
-  if (cur_row_ == row) {
-    out += col == 0 ? std::string("\x1b[G") : "\x1b[" + std::to_string(col + 1) + "G";
-  } else if (col == 0) {
-    out += row == 0 ? std::string("\x1b[H") : "\x1b[" + std::to_string(row + 1) + "H";
-  } else {
-    out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
-  }
+  out += MoveBytes(col, row);
   cur_row_ = row;
   cur_col_ = col;
 }
@@ -332,7 +350,13 @@ void ScreenWriter::UpdateRow(std::string& out, const uint8_t* vram, int row) {
 // cells between them when writing those is cheaper than a cursor move.
 // Returns the column after the span.
 int ScreenWriter::WriteSpan(std::string& out, const uint8_t* vram, int row, int col) {
-  AppendMove(out, col, TermRow(row));
+  const int start = CheapRowStart(vram, row, col);
+  AppendMove(out, start, TermRow(row));
+  for (int k = start; k < col; ++k) {
+    if (EraseToRowEnd(out, vram, row, k)) return kScreenCols;
+    out += glyphs_[shown_[row * kScreenCols + k].ch];
+    cur_col_ = k + 1;
+  }
   while (col < kScreenCols) {
     if (Changed(vram, row * kScreenCols + col)) {
       if (EraseToRowEnd(out, vram, row, col)) return kScreenCols;
@@ -358,20 +382,25 @@ void ScreenWriter::WriteCell(std::string& out, const uint8_t* vram, int row, int
   cur_col_ = col + 1 < term_cols_ ? col + 1 : -1;  // at the right edge: wrap pending
 }
 
+// Whether an erase in a style leaves blanks of that style: where the
+// terminal erases in the current colours, any style without underline and
+// reverse; elsewhere only the terminal's own default look.
+bool ScreenWriter::ErasesAs(int style) const {
+  const CellStyle& s = StyleAt(style);
+  return erase_in_color_ ? s.Erasable() : s == CellStyle{};
+}
+
 // Blanks of one style from a changed cell to the end of the row: erased
 // (EL; ECH on a wider terminal, whose cells beyond the screen stay as they
-// are) when the terminal erases in the current colours and the erase is
-// shorter than the blanks it saves. The cursor stays where it is.
+// are) when an erase leaves blanks of that style and is shorter than the
+// blanks it saves. The cursor stays where it is.
 bool ScreenWriter::EraseToRowEnd(std::string& out, const uint8_t* vram, int row, int col) {
-  if (!erase_in_color_) return false;
+  if (!BlankToRowEnd(vram, row, col)) return false;
   const Shown first = Want(vram, row * kScreenCols + col);
-  if (first.ch != 0x20 || !StyleAt(first.style).Erasable()) return false;
   size_t changed = 0;
   for (int c = col; c < kScreenCols; ++c) {
     const int i = row * kScreenCols + c;
-    const Shown w = Want(vram, i);
-    if (w != first) return false;
-    if (w != shown_[i]) ++changed;
+    if (first != shown_[i]) ++changed;
   }
   const std::string erase =
       term_cols_ == kScreenCols ? std::string("\x1b[K") : "\x1b[" + std::to_string(kScreenCols - col) + "X";
@@ -379,6 +408,35 @@ bool ScreenWriter::EraseToRowEnd(std::string& out, const uint8_t* vram, int row,
   AppendStyle(out, first.style);
   out += erase;
   for (int c = col; c < kScreenCols; ++c) shown_[row * kScreenCols + c] = first;
+  return true;
+}
+
+// Where a span that starts at a changed cell is best begun: at the row's
+// start when the unchanged cells before it are few, in the SGR in force,
+// and the move to the row's start (CR LF) and those cells cost less than
+// the move to the cell itself; else at the cell.
+int ScreenWriter::CheapRowStart(const uint8_t* vram, int row, int col) const {
+  if (col == 0 || sgr_ < 0) return col;
+  const int term_row = TermRow(row);
+  const size_t direct = MoveBytes(col, term_row).size();
+  size_t cost = MoveBytes(0, term_row).size();
+  for (int k = 0; k < col && cost < direct; ++k) {
+    const Shown& s = shown_[row * kScreenCols + k];
+    if (!(StyleAt(s.style) == StyleAt(sgr_))) return col;
+    // Blanks from here to the row's end go by one erase.
+    if (cost + 3 < direct && BlankToRowEnd(vram, row, k)) return 0;
+    cost += glyphs_[s.ch].size();
+  }
+  return cost < direct ? 0 : col;
+}
+
+// Whether the cells from a column to the row's end are to be one blank in
+// a style an erase leaves.
+bool ScreenWriter::BlankToRowEnd(const uint8_t* vram, int row, int col) const {
+  const Shown first = Want(vram, row * kScreenCols + col);
+  if (first.ch != 0x20 || !ErasesAs(first.style)) return false;
+  for (int c = col + 1; c < kScreenCols; ++c)
+    if (Want(vram, row * kScreenCols + c) != first) return false;
   return true;
 }
 
@@ -397,7 +455,7 @@ int ScreenWriter::CheapGapEnd(const uint8_t* vram, int row, int col) const {
     ++next;
     if (gap_bytes > 8) break;
   }
-  const size_t move_bytes = 3 + std::to_string(next + 1).size();
+  const size_t move_bytes = MoveBytes(next, TermRow(row)).size();
   const bool next_differs = next < kScreenCols && Changed(vram, row * kScreenCols + next);
   return next_differs && same_style && gap_bytes <= move_bytes ? next : -1;
 }

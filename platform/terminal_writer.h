@@ -62,7 +62,10 @@ std::string SgrChange(const CellStyle* from, const CellStyle& to);
 // colours outside the screen and a terminal that erases in its default
 // colours (screen, vt100) still shows every background. Runs of blanks to
 // the end of a row are erased (EL, or ECH on a wider terminal) where the
-// terminal erases in the current colours, and written where it does not.
+// erase leaves them as they should look: in any colours where the terminal
+// erases in the current colours, elsewhere only in the terminal's own
+// default colours; other blanks are written. Cursor moves are the shortest
+// of CUP, CHA, CUF, and CR with line feeds to the start of a lower row.
 class ScreenWriter {
  public:
   explicit ScreenWriter(const TerminalProfile& profile);
@@ -120,10 +123,14 @@ class ScreenWriter {
   void UpdateRow(std::string& out, const uint8_t* vram, int row);
   int WriteSpan(std::string& out, const uint8_t* vram, int row, int col);
   void WriteCell(std::string& out, const uint8_t* vram, int row, int col);
+  bool ErasesAs(int style) const;
   bool EraseToRowEnd(std::string& out, const uint8_t* vram, int row, int col);
+  int CheapRowStart(const uint8_t* vram, int row, int col) const;
+  bool BlankToRowEnd(const uint8_t* vram, int row, int col) const;
   int CheapGapEnd(const uint8_t* vram, int row, int col) const;
   void PlaceCursor(std::string& out, const CursorState& cursor);
 
+  std::string MoveBytes(int col, int term_row) const;
   void AppendMove(std::string& out, int col, int term_row);
   void AppendStyle(std::string& out, int style);
 
