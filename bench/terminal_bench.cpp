@@ -2,7 +2,9 @@
 //
 //   terminal_bench            runs itself as the program in a pty and prints
 //                             the bytes of a first frame, of a 20-cell colour
-//                             change, and the CPU time of an idle wait
+//                             change, and the CPU time of an idle wait, in
+//                             each colour mode and on a terminal that does
+//                             not erase in the current colours (screen)
 //   terminal_bench --child    that program: a screen of two colours; 'n'
 //                             recolours 20 cells of one row, 'q' ends
 #include <unistd.h>
@@ -155,6 +157,9 @@ int main(int argc, char** argv) {
       {"16", {{"COLORTERM", std::nullopt}, {"TERM", "xterm"}}},
       {"8", {{"COLORTERM", std::nullopt}, {"TERM", "linux"}}},
       {"mono", {{"COLORTERM", std::nullopt}, {"TERM", "vt220"}}},
+      // 16 colours on a terminal that erases in its default colours: the
+      // blanks in colour are written.
+      {"16 screen", {{"COLORTERM", std::nullopt}, {"TERM", "screen"}}},
   };
   bool ok = true;
   bool first = true;

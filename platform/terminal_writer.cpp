@@ -65,7 +65,7 @@ std::string ColorParam(int pc, bool background, ColorMode mode) {
 
 }  // namespace
 
-CellStyle StyleOf(uint8_t attr, ColorMode mode, int main_bg) {
+CellStyle StyleOf(uint8_t attr, ColorMode mode, int main_bg, int main_fg) {
   CellStyle s;
   const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
   s.blink = (attr & 0x80) != 0;
@@ -73,10 +73,12 @@ CellStyle StyleOf(uint8_t attr, ColorMode mode, int main_bg) {
     const int f = fg & 7;
     s.bold = (fg & 8) != 0;
     if (main_bg >= 0) {
-      // The background decides: plain in the main one, reverse elsewhere.
+      // How the cell differs from the screen's main colours: another
+      // background reversed, another foreground on the main background
+      // underlined, text in its own background's colour not shown.
       s.reverse = bg != main_bg;
-      s.hidden = f == bg;
-      s.underline = f == 1 && !s.hidden;
+      s.hidden = fg == bg;
+      s.underline = !s.hidden && !s.reverse && (main_fg >= 0 ? fg != main_fg : f == 1);
     } else if (bg == 7 && f == 0) {
       // As a monochrome adapter shows it: 70h reverse, foreground 1
       // underlined, black on black invisible, intensity bold.
@@ -101,6 +103,18 @@ int MainBackground(const uint8_t* vram) {
   int best = 0;
   for (int b = 1; b < 8; ++b)
     if (count[b] > count[best]) best = b;
+  return best;
+}
+
+int MainForeground(const uint8_t* vram, int main_bg) {
+  int count[16] = {};
+  for (int i = 0; i < kScreenCols * kScreenRows; ++i) {
+    const uint8_t a = vram[i * 2 + 1];
+    if (((a >> 4) & 7) == main_bg) ++count[a & 0x0F];
+  }
+  int best = 0;
+  for (int f = 1; f < 16; ++f)
+    if (count[f] > count[best]) best = f;
   return best;
 }
 
@@ -163,7 +177,7 @@ ScreenWriter::ScreenWriter(const TerminalProfile& profile)
   }
   glyphs_[0].assign(1, ' ');
   for (int c = 0; c < 256; ++c) blank_[c] = glyphs_[c] == " ";
-  BuildStyles(-1);
+  BuildStyles(-1, -1);
 }
 
 namespace {
@@ -178,10 +192,10 @@ TerminalProfile ErasingProfile(ColorMode mode, bool utf8) {
 
 ScreenWriter::ScreenWriter(ColorMode mode, bool utf8) : ScreenWriter(ErasingProfile(mode, utf8)) {}
 
-void ScreenWriter::BuildStyles(int main_bg) {
+void ScreenWriter::BuildStyles(int main_bg, int main_fg) {
   default_canon_ = -1;
   for (int a = 0; a < 256; ++a) {
-    styles_[a] = StyleOf(static_cast<uint8_t>(a), mode_, main_bg);
+    styles_[a] = StyleOf(static_cast<uint8_t>(a), mode_, main_bg, main_fg);
     canon_[a] = static_cast<uint8_t>(a);
     for (int b = 0; b < a; ++b) {
       if (styles_[b] == styles_[a]) {
@@ -290,7 +304,7 @@ std::string ScreenWriter::SgrFor(uint8_t attr) {
 
 std::string ScreenWriter::Frame(const uint8_t* vram, const CursorState& cursor) {
   std::string out;
-  if (mode_ == ColorMode::Mono) FollowMainBackground(vram);
+  if (mode_ == ColorMode::Mono) FollowMainColours(vram);
   if (!valid_) ClearTerminal(out, vram);
   for (int row = 0; row < kScreenRows; ++row)
     if (row != left_out_ && TermRow(row) < term_rows_) UpdateRow(out, vram, row);
@@ -298,13 +312,14 @@ std::string ScreenWriter::Frame(const uint8_t* vram, const CursorState& cursor) 
   return out;
 }
 
-// Without colours the styles depend on the screen's main background; when
-// it changes, every cell is shown again in the new styles.
-void ScreenWriter::FollowMainBackground(const uint8_t* vram) {
+// Without colours the styles depend on the screen's main colours; when
+// they change, every cell is shown again in the new styles.
+void ScreenWriter::FollowMainColours(const uint8_t* vram) {
   const int main_bg = MainBackground(vram);
-  if (main_bg == main_bg_) return;
-  main_bg_ = main_bg;
-  BuildStyles(main_bg);
+  const int main_attr = main_bg << 4 | MainForeground(vram, main_bg);
+  if (main_attr == main_attr_) return;
+  main_attr_ = main_attr;
+  BuildStyles(main_bg, main_attr & 0x0F);
   Invalidate();
 }
 

@@ -20,18 +20,22 @@ struct CellStyle {
   // (underline and reverse are not part of an erase).
   bool Erasable() const { return !underline && !reverse; }
 };
-// The style of an attribute. Without colours (Mono) the look of a
-// monochrome adapter: intensity as bold, foreground 1 underlined, 70h
-// reversed, black on black hidden. With the screen's main background known
-// (main_bg 0..7), the background decides instead of 70h: a cell in the main
-// background shows plain (its text hidden when it has the background's
-// colour), any other background in reverse, so that a bar stays visible
-// in every colour setting.
-CellStyle StyleOf(uint8_t attr, ColorMode mode, int main_bg = -1);
+// The style of an attribute. Without colours (Mono) and without the
+// screen's main colours, the look of a monochrome adapter: intensity as
+// bold, foreground 1 underlined, 70h reversed, black on black hidden.
+// With the screen's main background known (main_bg 0..7), a cell shows how
+// it differs from the main colours, so that a bar stays visible whatever
+// its colours: another background in reverse; on the main background,
+// a foreground other than the main one (main_fg 0..15) underlined
+// (foreground 1 when main_fg is not given); text in exactly its
+// background's colour hidden; intensity bold.
+CellStyle StyleOf(uint8_t attr, ColorMode mode, int main_bg = -1, int main_fg = -1);
 
-// The background (0..7) most cells of the screen have; the lower of two
-// equally common ones.
+// The screen's main colours: the background (0..7) most cells have, and the
+// foreground (0..15) most cells of that background have; of two equally
+// common ones the lower.
 int MainBackground(const uint8_t* vram);
+int MainForeground(const uint8_t* vram, int main_bg);
 
 // On a terminal of 24 rows one of the 25 rows is left out of view. The rule:
 //   - the row that matters is never left out: the row the program named
@@ -110,7 +114,7 @@ class ScreenWriter {
     uint16_t style = 0;  // canonical attribute, or kDefaultStyle
     bool operator==(const Shown&) const = default;
   };
-  void BuildStyles(int main_bg);
+  void BuildStyles(int main_bg, int main_fg);
   const CellStyle& StyleAt(int style) const;
   Shown Want(const uint8_t* vram, int i) const;
   bool Changed(const uint8_t* vram, int i) const { return Want(vram, i) != shown_[i]; }
@@ -118,7 +122,7 @@ class ScreenWriter {
   int TermRow(int row) const;
 
   // The steps of a frame.
-  void FollowMainBackground(const uint8_t* vram);
+  void FollowMainColours(const uint8_t* vram);
   void ClearTerminal(std::string& out, const uint8_t* vram);
   void UpdateRow(std::string& out, const uint8_t* vram, int row);
   int WriteSpan(std::string& out, const uint8_t* vram, int row, int col);
@@ -139,7 +143,7 @@ class ScreenWriter {
   bool erase_in_color_;
   int term_cols_ = kScreenCols, term_rows_ = kScreenRows;
   int left_out_ = -1;
-  int main_bg_ = -1;  // Mono: the main background the styles follow
+  int main_attr_ = -1;  // Mono: the main colours (bg * 16 + fg) the styles follow
   std::array<CellStyle, 256> styles_;
   std::array<uint8_t, 256> canon_;
   std::array<std::string, 256> glyphs_;

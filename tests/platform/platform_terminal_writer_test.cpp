@@ -190,6 +190,65 @@ TEST(TerminalStyle, WithoutColoursTheMainBackgroundDecides) {
                 bg != main_bg);
 }
 
+// With the main foreground known too, a cell on the main background in
+// another foreground is underlined: a bar that differs from the other
+// entries only in its text colour stays visible.
+TEST(TerminalStyle, WithoutColoursTheMainColoursDecide) {
+  struct {
+    int main_bg, main_fg;
+    uint8_t attr;
+    bool reverse, bold, underline, hidden;
+  } cases[] = {
+      {1, 14, 0x1E, false, true, false, false},  // menu text
+      {1, 14, 0x1F, false, true, true, false},   // a bar in white on the menu's blue
+      {1, 14, 0x16, false, false, true, false},  // brown: only the intensity differs
+      {1, 14, 0x4E, true, true, false, false},   // the default bar
+      {1, 14, 0x44, true, false, false, true},   // a bar without visible text: reversed blanks
+      {1, 14, 0x19, false, true, true, false},   // light blue on blue shows...
+      {1, 14, 0x11, false, false, false, true},  // ...blue on blue does not
+      {0, 7, 0x07, false, false, false, false},  // DOS text
+      {0, 7, 0x01, false, false, true, false},
+      {0, 7, 0x08, false, true, true, false},    // dark grey on black shows
+      {0, 15, 0x0F, false, true, false, false},  // the setup's menu and marker
+      {7, 0, 0x70, false, false, false, false},  // a grey screen...
+      {7, 0, 0x0F, true, true, false, false},    // ...and its black bar
+  };
+  for (const auto& c : cases) {
+    const CellStyle s = StyleOf(c.attr, ColorMode::Mono, c.main_bg, c.main_fg);
+    const std::string what = std::to_string(c.attr) + " on " + std::to_string(c.main_bg) + "/" +
+                             std::to_string(c.main_fg);
+    EXPECT_TRUE(s.fg.empty() && s.bg.empty()) << what;
+    EXPECT_EQ(s.reverse, c.reverse) << what;
+    EXPECT_EQ(s.bold, c.bold) << what;
+    EXPECT_EQ(s.underline, c.underline) << what;
+    EXPECT_EQ(s.hidden, c.hidden) << what;
+  }
+  // Every attribute but the main one looks different from the main one,
+  // unless both show nothing but blanks.
+  for (int main_bg = 0; main_bg < 8; ++main_bg)
+    for (int main_fg = 0; main_fg < 16; ++main_fg) {
+      const CellStyle main = StyleOf(static_cast<uint8_t>(main_bg << 4 | main_fg), ColorMode::Mono,
+                                     main_bg, main_fg);
+      for (int a = 0; a < 128; ++a) {
+        if (a == (main_bg << 4 | main_fg)) continue;
+        const CellStyle s = StyleOf(static_cast<uint8_t>(a), ColorMode::Mono, main_bg, main_fg);
+        if (s.hidden && main.hidden) continue;
+        EXPECT_FALSE(s == main && s.hidden == main.hidden) << a << " on " << main_bg << "/" << main_fg;
+      }
+    }
+}
+
+TEST(TerminalStyle, MainColoursOfAScreen) {
+  std::vector<uint8_t> vram(kScreenCols * kScreenRows * 2, 0);
+  for (int i = 0; i < kScreenCols * kScreenRows; ++i) vram[i * 2 + 1] = i < 1200 ? 0x1E : 0x4F;
+  for (int i = 0; i < 100; ++i) vram[i * 2 + 1] = 0x17;
+  EXPECT_EQ(MainBackground(vram.data()), 1);
+  EXPECT_EQ(MainForeground(vram.data(), 1), 14);
+  EXPECT_EQ(MainForeground(vram.data(), 4), 15);
+  for (int i = 0; i < kScreenCols * kScreenRows; ++i) vram[i * 2 + 1] = i % 2 ? 0x70 : 0x07;
+  EXPECT_EQ(MainBackground(vram.data()), 0) << "of two equally common, the lower";
+}
+
 TEST(TerminalStyle, SgrSendsOnlyWhatChanges) {
   const ColorMode m = ColorMode::Color16;
   CellStyle a = StyleOf(0x1E, m), b = StyleOf(0x1F, m), c = StyleOf(0x4F, m);
@@ -234,6 +293,11 @@ class Emulator {
     int fg = Vga(c.fg), bg = Vga(c.bg);
     if (fg < 0 || bg < 0 || bg > 7) return -1;
     return (c.attrs.blink ? 0x80 : 0) | bg << 4 | fg;
+  }
+  VTermScreenCell CellAt(int row, int col) const {
+    VTermScreenCell c;
+    vterm_screen_get_cell(screen_, VTermPos{row, col}, &c);
+    return c;
   }
   bool DefaultBg(int row, int col) const {
     VTermScreenCell c;
@@ -487,6 +551,130 @@ TEST(TerminalWriter, RowLeftOutOfA24RowView) {
     vram[(9 * kScreenCols + col) * 2 + 1] = col < 40 ? 0x70 : 0x1E;
   }
   EXPECT_EQ(RowToLeaveOut(vram.data(), 0, -1), 7);
+}
+
+// Without colours, on a terminal that erases in its default colours: a
+// menu of four equal entries, one of them selected, in the programs'
+// default colours and in colour choices where the bar shares the menu's
+// background. What the emulator shows of the selected entry differs from
+// the others in every cell (or, for the setup, by its marker), no colour
+// is sent, and the other entries look alike.
+TEST(TerminalWriter, WithoutColoursTheSelectedEntryStandsOut) {
+  struct Case {
+    const char* name;
+    uint8_t screen, bar, marker;  // marker: the attribute of a marker cell, 0 none
+  };
+  const Case cases[] = {
+      {"launcher and browser defaults", 0x1E, 0x4E, 0},
+      {"a bar on the menu's background", 0x1E, 0x1F, 0},
+      {"a bar on the menu's background, text dimmer", 0x1E, 0x16, 0},
+      {"a bar whose text has its background's colour", 0x1E, 0x44, 0},
+      {"a grey menu with a black bar", 0x70, 0x0F, 0},
+      {"setup defaults: white on black and a marker", 0x0F, 0x0F, 0x0F},
+  };
+  constexpr int kEntryRow = 5, kEntryCol = 4, kWidth = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalProfile profile;
+    profile.colors = ColorMode::Mono;
+    profile.erase_in_color = false;
+    ScreenWriter w(profile);
+    std::vector<uint8_t> vram(kScreenCols * kScreenRows * 2);
+    for (size_t i = 0; i < vram.size(); i += 2) {
+      vram[i] = ' ';
+      vram[i + 1] = c.screen;
+    }
+    const int selected = 2;
+    for (int e = 0; e < 4; ++e) {
+      const std::string text = "Entry";
+      for (int k = 0; k < kWidth; ++k) {
+        const int i = ((kEntryRow + e) * kScreenCols + kEntryCol + k) * 2;
+        vram[i] = k < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[k]) : ' ';
+        vram[i + 1] = e == selected ? c.bar : c.screen;
+      }
+      if (c.marker) vram[((kEntryRow + e) * kScreenCols + kEntryCol - 1) * 2] = e == selected ? 16 : ' ';
+    }
+    CursorState cur;
+    cur.start = 0x20;
+    Emulator emu(kScreenCols, kScreenRows);
+    const std::string out = w.Frame(vram.data(), cur);
+    emu.Feed(out);
+    auto look = [&](int row, int col) {
+      const VTermScreenCell cell = emu.CellAt(row, col);
+      EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg));
+      return emu.Text(row, col) + (cell.attrs.reverse ? "R" : "") + (cell.attrs.underline ? "U" : "") +
+             (cell.attrs.bold ? "B" : "");
+    };
+    for (int k = c.marker ? -1 : 0; k < kWidth; ++k) {
+      const std::string normal = look(kEntryRow, kEntryCol + k);
+      EXPECT_EQ(look(kEntryRow + 1, kEntryCol + k), normal) << "column " << k;
+      if (c.marker) continue;
+      EXPECT_NE(look(kEntryRow + selected, kEntryCol + k), normal) << "column " << k;
+    }
+    if (c.marker) {
+      EXPECT_EQ(emu.Text(kEntryRow + selected, kEntryCol - 1), "►");
+      EXPECT_EQ(emu.Text(kEntryRow + selected, kEntryCol), "E");
+    }
+  }
+}
+
+// Pages of text, each replacing the last as a pager's do: what is sent for
+// a page is little more than its text (a line end and an erase a line),
+// and the emulator shows the page exactly. Where the terminal erases only
+// in its default colours, the erase still serves text in those colours.
+TEST(TerminalWriter, PagesOfTextCostLittleMoreThanTheirText) {
+  struct Case {
+    const char* name;
+    ColorMode mode;
+    bool erase_in_color;
+  };
+  const Case cases[] = {
+      {"true colour, erasing in colour", ColorMode::TrueColor, true},
+      {"no colours, erasing in the default colours", ColorMode::Mono, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalProfile profile;
+    profile.colors = c.mode;
+    profile.erase_in_color = c.erase_in_color;
+    ScreenWriter w(profile);
+    Emulator emu(kScreenCols, kScreenRows);
+    std::vector<uint8_t> vram(kScreenCols * kScreenRows * 2);
+    std::mt19937 rng(77);
+    CursorState cur;
+    for (int page = 0; page < 20; ++page) {
+      size_t text_bytes = 0;
+      for (size_t i = 0; i < vram.size(); i += 2) {
+        vram[i] = ' ';
+        vram[i + 1] = 0x07;
+      }
+      for (int row = 0; row < kScreenRows - 1; ++row) {
+        // Words to a random length; now and then an empty line.
+        const int len = rng() % 6 == 0 ? 0 : static_cast<int>(rng() % 79);
+        for (int col = 0; col < len; ++col) {
+          vram[(row * kScreenCols + col) * 2] = rng() % 6 == 0 ? ' ' : static_cast<uint8_t>('a' + rng() % 26);
+          ++text_bytes;
+        }
+      }
+      const std::string prompt = "Press any key to continue.";
+      for (size_t k = 0; k < prompt.size(); ++k)
+        vram[((kScreenRows - 1) * kScreenCols + static_cast<int>(k)) * 2] = static_cast<uint8_t>(prompt[k]);
+      cur.x = static_cast<uint8_t>(prompt.size());
+      cur.y = kScreenRows - 1;
+      const std::string out = w.Frame(vram.data(), cur);
+      emu.Feed(out);
+      for (int row = 0; row < kScreenRows; ++row)
+        for (int col = 0; col < kScreenCols; ++col) {
+          const uint8_t ch = vram[(row * kScreenCols + col) * 2];
+          ASSERT_EQ(emu.Text(row, col), std::string(1, static_cast<char>(ch)))
+              << "page " << page << " (" << row << "," << col << ")";
+        }
+      ASSERT_EQ(emu.Cursor().row, kScreenRows - 1);
+      ASSERT_EQ(emu.Cursor().col, static_cast<int>(prompt.size()));
+      if (page == 0) continue;  // the first frame clears and has its colours
+      EXPECT_LE(out.size(), text_bytes + 5 * (kScreenRows - 1) + 16) << "page " << page;
+    }
+  }
 }
 
 TEST(TerminalWriter, FirstFrameClearsInTheCommonestBackground) {

@@ -62,8 +62,8 @@ std::string EightColourCheck(const Cell& c, uint8_t attr) {
   return {};
 }
 
-// Monochrome: text in the colour of its background shows nothing.
-bool MonoHidden(uint8_t attr) { return (attr & 0x07) == ((attr >> 4) & 0x07); }
+// Monochrome: text in exactly the colour of its background shows nothing.
+bool MonoHidden(uint8_t attr) { return (attr & 0x0F) == ((attr >> 4) & 0x07); }
 
 // The background most cells of a buffer have (the lower of two equal).
 int MainBackgroundOf(const uint8_t* vram) {
@@ -75,21 +75,34 @@ int MainBackgroundOf(const uint8_t* vram) {
   return best;
 }
 
+// The foreground most cells of the main background have (the lower of two equal).
+int MainForegroundOf(const uint8_t* vram) {
+  const int main_bg = MainBackgroundOf(vram);
+  int count[16] = {};
+  for (int i = 0; i < kScreenCols * kScreenRows; ++i)
+    if (((vram[i * 2 + 1] >> 4) & 7) == main_bg) ++count[vram[i * 2 + 1] & 15];
+  int best = 0;
+  for (int f = 1; f < 16; ++f)
+    if (count[f] > count[best]) best = f;
+  return best;
+}
+
 // Monochrome: default colours; every background but the screen's main one
-// in reverse, foreground 1 underlined, intensity bold, text in its
-// background's colour blank.
-CellCheck MonoCheck(int main_bg) {
-  return [main_bg](const Cell& c, uint8_t attr) -> std::string {
-    const int fg = attr & 15, f = fg & 7, bg = (attr >> 4) & 7;
+// in reverse, on the main background every foreground but the main one
+// underlined, intensity bold, text in its background's colour blank.
+CellCheck MonoCheck(const uint8_t* vram) {
+  const int main_bg = MainBackgroundOf(vram), main_fg = MainForegroundOf(vram);
+  return [main_bg, main_fg](const Cell& c, uint8_t attr) -> std::string {
+    const int fg = attr & 15, bg = (attr >> 4) & 7;
     const bool reverse = bg != main_bg;
     const bool hidden = MonoHidden(attr);
-    const bool underline = !hidden && f == 1;
+    const bool underline = !hidden && !reverse && fg != main_fg;
     const bool bold = !hidden && (fg & 8);
     const bool blink = !hidden && (attr & 0x80);
     if (!c.fg.IsDefault() || !c.bg.IsDefault() || c.reverse != reverse ||
         c.underline != underline || c.bold != bold || c.blink != blink)
-      return "want attr " + std::to_string(attr) + " (main background " + std::to_string(main_bg) +
-             "), got " + Describe(c);
+      return "want attr " + std::to_string(attr) + " (main colours " + std::to_string(main_bg) +
+             "/" + std::to_string(main_fg) + "), got " + Describe(c);
     if (hidden && c.text != " ") return "hidden cell shows " + c.text;
     return {};
   };
@@ -183,9 +196,9 @@ INSTANTIATE_TEST_SUITE_P(
                  ColourCheck(zebpty::Color::Kind::Indexed, true)},
         ModeCase{"Color8", {{"COLORTERM", std::nullopt}, {"TERM", "linux"}}, EightColourCheck},
         ModeCase{"MonoVt220", {{"COLORTERM", std::nullopt}, {"TERM", "vt220"}},
-                 MonoCheck(MainBackgroundOf(PatternBuffer().data())), true},
+                 MonoCheck(PatternBuffer().data()), true},
         ModeCase{"MonoNoColor", {{"NO_COLOR", "1"}},
-                 MonoCheck(MainBackgroundOf(PatternBuffer().data())), true},
+                 MonoCheck(PatternBuffer().data()), true},
         // Without a UTF-8 locale the glyphs fall back to ASCII.
         ModeCase{"AsciiLocale", {{"LANG", "C"}}, kTrueColour, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
