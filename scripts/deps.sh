@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages needed to build and test Zebrant, if any are
+# Installs the Debian packages needed to build, test and benchmark Zebrant
+# (less: the pager the help bench compares ZEBHelp with), if any are
 # missing. Runs unattended (no stdin needed); as root it uses apt-get
 # directly, otherwise through sudo.
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libgtest-dev googletest libvterm-dev)
+packages=(cmake g++ make pkg-config libgtest-dev googletest libvterm-dev less)
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
   echo "deps.sh: not a Debian system; needed: ${packages[*]}" >&2
