@@ -46,6 +46,10 @@ ColorMode DetectColorMode(const char* term, const char* colorterm, const char* n
 bool TermTakesMouse(const char* term);
 
 // Whether the terminal is known to erase in the current background colour
-// (terminfo's "bce"): xterm and the terminals that copy it, the Linux
-// console, rxvt, tmux. Not screen, not the vt family, not an unknown TERM.
+// (terminfo's "bce"): TERM starting with xterm, tmux, rxvt, alacritty, foot,
+// kitty, wezterm, konsole, gnome, vte, putty or mlterm, and "linux", "st",
+// "st-...". Everything else is taken to erase in its default colours, where
+// the writer writes blank cells in colour instead of erasing them: screen
+// and its variants (screen.xterm-256color too), the vt family (vt100,
+// vt220, ...), ansi, unknown names, and an unset TERM.
 bool TermErasesInColor(const char* term);
