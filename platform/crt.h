@@ -59,9 +59,21 @@ void Delay(int ms);  // flushes the screen, then really waits
 // Shows the cell buffer on the terminal now (the backend's diff writer).
 void FlushScreen();
 
-// A terminal of 24 rows shows 24 of the 25: the row the cursor is in (shown
-// or not: where the program last wrote or placed it) always stays in view.
-// A program that marks what matters otherwise (a bar drawn straight into
-// video memory) names that row here (1..25); 0 gives the choice back to
-// the cursor. A mode set clears it.
+// A terminal of 24 rows shows 24 of the 25; one row is left out of view:
+//   - the cursor's row (shown or not: where the program last wrote or placed
+//     the cursor, so the newest line, prompt or message) stays in view;
+//   - a program that marks what matters otherwise (a bar drawn straight into
+//     video memory) names that row here (1..25); the named row stays in view
+//     and so does the row of a shown cursor; 0 gives the choice back to the
+//     cursor. The name holds until it is changed or a mode set clears it: a
+//     program names 0 when it leaves the screen whose row it named;
+//   - of the other rows, one that shows nothing (blanks in one background)
+//     is left out, the same one as before while it still shows nothing;
+//     when every row shows something, row 25, or else row 1, or else row 24
+//     (the first of them that does not matter).
+// The choice is made at each flush, from the cell buffer as it is then; a
+// change of the row left out repaints the terminal. Below 24 rows or 80
+// columns the terminal shows a notice instead of the screen: keys typed
+// while it shows are dropped, and Ctrl+C there ends the program as an
+// interrupt does (the terminal restored first).
 void KeepRowInView(int row);

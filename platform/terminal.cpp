@@ -62,6 +62,9 @@ struct SignalShared {
   // end leaves no colours behind).
   char restore[160] = {};
   size_t restore_len = 0;
+  // Its first part, without the move below the screen: what is sent when
+  // the shell has the terminal already.
+  size_t modes_len = 0;
   // After a stop: mouse modes on again.
   char resume[64] = {};
   size_t resume_len = 0;
@@ -80,17 +83,30 @@ void WriteAllRaw(const char* p, size_t n) { (void)WriteAll(kOutFd, p, n); }
 void WriteOut(const std::string& s) { WriteAllRaw(s.data(), s.size()); }
 
 // Whether this process's group has the terminal. Only then may it set the
-// terminal's modes: from the background, tcsetattr() raises SIGTTOU, whose
-// default action stops the process (inside a signal handler, for good).
+// terminal's modes or draw on it: from the background, tcsetattr() raises
+// SIGTTOU, whose default action stops the process (inside a signal handler,
+// for good), and a frame would cover what the shell shows. A terminal that
+// is not the process's controlling terminal has no foreground to share.
 // Async-signal-safe.
-bool InForeground() { return tcgetpgrp(kInFd) == getpgrp(); }
+bool InForeground() {
+  const pid_t fg = tcgetpgrp(kInFd);
+  return fg == -1 || fg == getpgrp();
+}
 
-// Async-signal-safe: the terminal back to the modes it had (only from the
-// foreground; in the background the terminal is the shell's).
+// Async-signal-safe: the terminal back to the modes it had. When the shell
+// has taken the terminal already (it may, before this handler runs, when a
+// signal ends or stops the whole job), its modes and its cursor are the
+// shell's: only the mouse modes go off, the colours are reset and the
+// cursor is shown, and only where writing from the background does not
+// stop the process (TOSTOP off).
 void RestoreForSignal() {
-  if (!InForeground()) return;
-  WriteAllRaw(g.restore, g.restore_len);
-  if (g.have_saved) tcsetattr(kInFd, TCSADRAIN, &g.saved);
+  if (InForeground()) {
+    WriteAllRaw(g.restore, g.restore_len);
+    if (g.have_saved) tcsetattr(kInFd, TCSADRAIN, &g.saved);
+    return;
+  }
+  termios now{};
+  if (tcgetattr(kOutFd, &now) == 0 && !(now.c_lflag & TOSTOP)) WriteAllRaw(g.restore, g.modes_len);
 }
 
 bool IsFaultSignal(int sig) {
@@ -227,6 +243,23 @@ void SleepMs(int ms) {
   while (nanosleep(&req, &rem) != 0 && errno == EINTR) req = rem;
 }
 
+// The row (0-based) that a terminal of 24 rows leaves out. Without a row
+// named (named < 0) the cursor's row decides, shown or not. With one named,
+// that row stays in view and so does the row of a shown cursor: the writer's
+// rule picks for the named row; when its pick is the cursor's row, it picks
+// again for the cursor's row, and when that is the named row, the lowest row
+// that is neither is left out.
+int RowLeftOut(const uint8_t* vram, int named, const CursorState& cursor, int previous) {
+  if (named < 0) return RowToLeaveOut(vram, cursor.y, previous);
+  const int row = RowToLeaveOut(vram, named, previous);
+  if (!cursor.Visible() || row != cursor.y) return row;
+  const int again = RowToLeaveOut(vram, cursor.y, previous);
+  if (again != named) return again;
+  int last = kScreenRows - 1;
+  while (last == named || last == cursor.y) --last;
+  return last;
+}
+
 class TerminalBackend : public Backend {
  public:
   explicit TerminalBackend(const TerminalProfile& profile)
@@ -324,12 +357,14 @@ class TerminalBackend : public Backend {
     if (g.winch) {
       g.winch = 0;
       const int old_cols = cols_, old_rows = rows_;
+      const bool was_small = small_;
       QuerySize();
       if (cols_ != old_cols || rows_ != old_rows) {
         writer_.Invalidate();
         notice_shown_ = false;
         repaint_ = true;
       }
+      if (was_small && !small_) DropTypedAtTheNotice();
     }
     if (g.cont) {
       g.cont = 0;
@@ -339,7 +374,22 @@ class TerminalBackend : public Backend {
     }
   }
 
-  void Paint() {
+  // Draws the screen, or the notice on a terminal too small for it. Never
+  // from the background (continued by bg, or by kill -CONT): the terminal
+  // shows the shell's prompt then. Instead the job stops as the terminal
+  // would stop it (SIGTTOU to the process group, so that the shell sees the
+  // whole job stopped and its fg continues it); once continued in the
+  // foreground, the continue repaints everything. At the end (may_stop
+  // false) nothing is drawn from the background.
+  void Paint(bool may_stop = true) {
+    if (!InForeground()) {
+      if (may_stop) kill(-getpgrp(), SIGTTOU);
+      if (!InForeground()) {
+        repaint_ = true;
+        return;
+      }
+      TakeSignalFlags();
+    }
     repaint_ = false;
     if (small_) {
       if (!notice_shown_) {
@@ -354,8 +404,8 @@ class TerminalBackend : public Backend {
       return;
     }
     if (rows_ < kScreenRows) {
-      const int matters = RowKeptInView > 0 ? RowKeptInView - 1 : HardwareCursor.y;
-      writer_.SetLeftOutRow(RowToLeaveOut(VideoRam, matters, writer_.LeftOutRow()));
+      writer_.SetLeftOutRow(RowLeftOut(VideoRam, RowKeptInView - 1, HardwareCursor,
+                                       writer_.LeftOutRow()));
     } else {
       writer_.SetLeftOutRow(-1);
     }
@@ -380,6 +430,14 @@ class TerminalBackend : public Backend {
 
   void HangUp();
   void KeysAtTheNotice(std::vector<InputEvent>& events);
+
+  // The notice is gone: what was typed while it showed and is not read yet
+  // (the rest of a key's sequence, bytes still in the terminal's input) is
+  // dropped with the rest, not taken as typed at the screen.
+  void DropTypedAtTheNotice() {
+    (void)decoder_.TakePending();
+    if (InForeground()) tcflush(kInFd, TCIFLUSH);
+  }
 
   // The mouse modes off, and none of their reports left for the next
   // program; returns the keys typed meanwhile.
@@ -446,6 +504,9 @@ std::vector<InputEvent> TerminalBackend::Pump(int timeout_ms) {
       if (r > 0) {
         last_byte_ms_ = NowMs();
         decoder_.Feed(std::string_view(buf, static_cast<size_t>(r)), events);
+        // Read while the notice shows (even when the terminal has grown
+        // since and the next round would take that in): dropped.
+        if (small_) KeysAtTheNotice(events);
       } else if (r == 0 || (errno != EINTR && errno != EAGAIN)) {
         HangUp();
       }
@@ -486,7 +547,7 @@ void TerminalBackend::Shutdown() {
   if (shut_) return;
   if (!small_) {
     TakeSignalFlags();
-    Paint();
+    Paint(false);
   }
   shut_ = true;
   typed_ = EndMouseReports();
@@ -539,8 +600,10 @@ std::unique_ptr<Backend> MakeTerminalBackend(std::string* refusal) {
   if (mouse) restore += kMouseOff;
   restore += "\x1b[0m\x1b[?25h";
   if (profile.linux_console) restore += kBellDefaults;
+  g.modes_len = restore.size();
   restore += "\x1b[25;1H\r\n";
   CopyInto(g.restore, sizeof g.restore, g.restore_len, restore);
+  if (g.modes_len > g.restore_len) g.modes_len = g.restore_len;
   CopyInto(g.resume, sizeof g.resume, g.resume_len, mouse ? kMouseOn : "");
 
   OpenSelfPipe(g.wake);

@@ -35,6 +35,7 @@ inline void ApplyChange(uint8_t* vram, int step) {
 // Where the pattern's cursor is (0-based), and where it is at the end.
 constexpr int kCursorX = 17, kCursorY = 9;
 constexpr int kEndX = 10, kEndY = 22;
+constexpr int kLastRowCursorX = 5;  // the column of the cursor moved to the last row
 constexpr uint8_t kEndAttr = 0x1E;
 
 }  // namespace demo

@@ -3,7 +3,9 @@
 // compare what the terminal shows with the cell buffer.
 //
 //   zebptydemo pattern   the full pattern; keys: n next change, h hide the
-//                        cursor, b a tone, q end (exit 0), a abort
+//                        cursor, j the cursor to the last row, k row 1
+//                        named to stay in view (KeepRowInView), b a tone,
+//                        q end (exit 0), a abort
 //   zebptydemo info      the BIOS video mode, the adapter and the mouse
 //                        driver's presence as text; q ends
 //   zebptydemo jobctl    runs "pattern" as a job of its own process group
@@ -14,6 +16,10 @@
 //                        runs: the terminal to the shell, SIGTSTP to the
 //                        job, and once the job has stopped, the terminal to
 //                        the job and SIGCONT (fg)
+//   zebptydemo jobkill   the same; on SIGUSR1 it takes the terminal back
+//                        and then sends SIGTERM to the job (a shell that
+//                        wins the race with the job's handler), waits for
+//                        it, exits as it did
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,6 +55,13 @@ int Pattern() {
         break;
       case 'h':
         HardwareCursor.start = 0x20;
+        break;
+      case 'j':
+        HardwareCursor.x = demo::kLastRowCursorX;
+        HardwareCursor.y = kScreenRows - 1;
+        break;
+      case 'k':
+        KeepRowInView(1);
         break;
       case 'b':
         Sound(440);
@@ -97,7 +110,10 @@ void GiveTerminal(pid_t pgrp) {
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
-int JobControl(const char* self, bool race) {
+enum class Shell { Waits, StopsFirst, KillsFirst };
+
+int JobControl(const char* self, Shell shell) {
+  const bool race = shell != Shell::Waits;
   if (race) {
     struct sigaction sa {};
     sa.sa_handler = OnRace;
@@ -122,7 +138,11 @@ int JobControl(const char* self, bool race) {
   for (;;) {
     const pid_t r = waitpid(child, &status, race ? WUNTRACED : 0);
     if (r == child && !WIFSTOPPED(status)) break;
-    if (g_race) {
+    if (g_race && shell == Shell::KillsFirst) {
+      g_race = 0;
+      GiveTerminal(getpgrp());
+      kill(-child, SIGTERM);
+    } else if (g_race) {
       g_race = 0;
       GiveTerminal(getpgrp());
       kill(-child, SIGTSTP);
@@ -141,7 +161,8 @@ int JobControl(const char* self, bool race) {
 int main(int argc, char** argv) {
   const char* mode = argc > 1 ? argv[1] : "pattern";
   if (std::strcmp(mode, "info") == 0) return Info();
-  if (std::strcmp(mode, "jobctl") == 0) return JobControl(argv[0], false);
-  if (std::strcmp(mode, "jobrace") == 0) return JobControl(argv[0], true);
+  if (std::strcmp(mode, "jobctl") == 0) return JobControl(argv[0], Shell::Waits);
+  if (std::strcmp(mode, "jobrace") == 0) return JobControl(argv[0], Shell::StopsFirst);
+  if (std::strcmp(mode, "jobkill") == 0) return JobControl(argv[0], Shell::KillsFirst);
   return Pattern();
 }

@@ -108,14 +108,19 @@ CellCheck MonoCheck(const uint8_t* vram) {
   };
 }
 
-// Cells that differ from the expected buffer, as text (first few).
+// Cells that differ from the expected buffer, as text (first few). With a
+// row left out (0-based; a terminal of 24 rows) the rows below it show one
+// row higher.
 int Mismatches(const PtySession& s, const uint8_t* vram, const CellCheck& check,
-               std::string* why = nullptr, bool mono = false, bool utf8 = true) {
+               std::string* why = nullptr, bool mono = false, bool utf8 = true,
+               int left_out = -1) {
   int bad = 0;
   for (int row = 0; row < kScreenRows; ++row) {
+    if (row == left_out) continue;
+    const int term_row = left_out >= 0 && row > left_out ? row - 1 : row;
     for (int col = 0; col < kScreenCols; ++col) {
       const int i = row * kScreenCols + col;
-      const Cell c = s.CellAt(row, col);
+      const Cell c = s.CellAt(term_row, col);
       std::string want =
           mono && MonoHidden(vram[i * 2 + 1]) ? " " : Cp437Glyph(vram[i * 2], utf8);
       std::string err;
@@ -125,7 +130,7 @@ int Mismatches(const PtySession& s, const uint8_t* vram, const CellCheck& check,
         err = check(c, vram[i * 2 + 1]);
       if (!err.empty()) {
         if (why && bad < 5)
-          *why += "(" + std::to_string(row) + "," + std::to_string(col) + "): " + err + "\n";
+          *why += "(" + std::to_string(term_row) + "," + std::to_string(col) + "): " + err + "\n";
         ++bad;
       }
     }
@@ -134,11 +139,12 @@ int Mismatches(const PtySession& s, const uint8_t* vram, const CellCheck& check,
 }
 
 bool WaitForScreen(PtySession& s, const uint8_t* vram, const CellCheck& check,
-                   std::string& why, bool mono = false, bool utf8 = true) {
-  if (s.WaitUntil([&] { return Mismatches(s, vram, check, nullptr, mono, utf8) == 0; }, 5000))
+                   std::string& why, bool mono = false, bool utf8 = true, int left_out = -1) {
+  if (s.WaitUntil([&] { return Mismatches(s, vram, check, nullptr, mono, utf8, left_out) == 0; },
+                  5000))
     return true;
   why.clear();
-  Mismatches(s, vram, check, &why, mono, utf8);
+  Mismatches(s, vram, check, &why, mono, utf8, left_out);
   return false;
 }
 
@@ -287,6 +293,168 @@ TEST(TerminalFrames, ResizeShowsTheNoticeAndThenTheScreenAgain) {
   EXPECT_EQ(s.TextAt(27, 0, 100), std::string(100, ' '));
 }
 
+// ---- 24 rows and the notice, with the window resized while the program runs --
+
+// The pattern on a terminal of 24 rows, with `left_out` (0-based) out of
+// view, or on 25 rows (-1); the cursor where the program has it, in the
+// terminal's rows.
+::testing::AssertionResult ShowsView(PtySession& s, const std::vector<uint8_t>& want, int left_out,
+                                     int cursor_row, int cursor_col, bool cursor_shown = true) {
+  std::string why;
+  if (!WaitForScreen(s, want.data(), kTrueColour, why, false, true, left_out))
+    return ::testing::AssertionFailure() << "row " << left_out << " left out:\n" << why;
+  if (!s.WaitQuiet(100)) return ::testing::AssertionFailure() << "output goes on";
+  if (Mismatches(s, want.data(), kTrueColour, nullptr, false, true, left_out) != 0)
+    return ::testing::AssertionFailure() << "changed after it was right (a key replayed?)";
+  if (s.CursorVisible() != cursor_shown)
+    return ::testing::AssertionFailure() << "cursor shown " << s.CursorVisible();
+  if (cursor_shown && s.Cursor() != zebpty::CursorPos{cursor_row, cursor_col})
+    return ::testing::AssertionFailure()
+           << "cursor at " << s.Cursor().row << "," << s.Cursor().col << " instead of " << cursor_row
+           << "," << cursor_col;
+  return ::testing::AssertionSuccess();
+}
+
+// 80x25 to 80x24 and back while the program runs: 24 rows leave out row 25
+// while the cursor is above it, row 1 once the cursor is in row 25; a named
+// row and a shown cursor's row both stay in view; 25 rows show everything.
+TEST(Terminal24Rows, ResizedWhileRunningTheRowThatMattersStaysInView) {
+  PtySession s;
+  ASSERT_TRUE(StartDemo(s)) << s.Error();
+  auto want = PatternBuffer();
+  constexpr int kLast = kScreenRows - 1;
+  ASSERT_TRUE(ShowsView(s, want, -1, demo::kCursorY, demo::kCursorX));
+
+  s.Resize(80, 24);
+  EXPECT_TRUE(ShowsView(s, want, kLast, demo::kCursorY, demo::kCursorX));
+  ASSERT_TRUE(s.Send("j"));  // the cursor to row 25
+  EXPECT_TRUE(ShowsView(s, want, 0, 23, demo::kLastRowCursorX));
+  ASSERT_TRUE(s.Send("n"));  // a change on row 10 shows one row higher
+  demo::ApplyChange(want.data(), 0);
+  EXPECT_TRUE(ShowsView(s, want, 0, 23, demo::kLastRowCursorX));
+  ASSERT_TRUE(s.Send("k"));  // row 1 named, the cursor shown in row 25: both in view
+  EXPECT_TRUE(ShowsView(s, want, kLast - 1, 23, demo::kLastRowCursorX));
+  ASSERT_TRUE(s.Send("h"));  // the cursor hidden: the named row alone decides
+  EXPECT_TRUE(ShowsView(s, want, kLast, 0, 0, false));
+
+  s.Resize(80, 25);
+  EXPECT_TRUE(ShowsView(s, want, -1, 0, 0, false));
+  s.Resize(80, 24);
+  EXPECT_TRUE(ShowsView(s, want, kLast, 0, 0, false));
+  ASSERT_TRUE(s.Send("q"));
+  EXPECT_EQ(s.WaitExit(), 0);
+  EXPECT_EQ(zebpty::TermiosString(s.CurrentTermios()), zebpty::TermiosString(s.InitialTermios()));
+}
+
+// Started on 80x24, grown to 80x25 and shrunk again with the cursor in row
+// 25.
+TEST(Terminal24Rows, StartedOn24RowsThenGrownAndShrunk) {
+  PtySession s;
+  PtyOptions o;
+  o.argv = {kDemo, "pattern"};
+  o.rows = 24;
+  ASSERT_TRUE(s.Start(o)) << s.Error();
+  auto want = PatternBuffer();
+  EXPECT_TRUE(ShowsView(s, want, kScreenRows - 1, demo::kCursorY, demo::kCursorX));
+  s.Resize(80, 25);
+  EXPECT_TRUE(ShowsView(s, want, -1, demo::kCursorY, demo::kCursorX));
+  ASSERT_TRUE(s.Send("j"));
+  EXPECT_TRUE(ShowsView(s, want, -1, kScreenRows - 1, demo::kLastRowCursorX));
+  s.Resize(80, 24);
+  EXPECT_TRUE(ShowsView(s, want, 0, 23, demo::kLastRowCursorX));
+  ASSERT_TRUE(s.Send("q"));
+  EXPECT_EQ(s.WaitExit(), 0);
+}
+
+struct NoticeCase {
+  const char* name;
+  int start_cols, start_rows;  // the window the program starts in
+  int cols, rows;              // the window too small for the screen
+};
+
+class TerminalNoticeSizes : public ::testing::TestWithParam<NoticeCase> {};
+
+// One column or one row too few shows the notice with the window's size;
+// a key typed there is dropped (the screen comes back unchanged, on 80x24
+// as on 80x25); Ctrl+C at the notice ends the program with the terminal
+// as it was before.
+TEST_P(TerminalNoticeSizes, NoticeDropsKeysAndCtrlCEndsTheProgram) {
+  const NoticeCase& c = GetParam();
+  PtySession s;
+  PtyOptions o;
+  o.argv = {kDemo, "pattern"};
+  o.cols = c.start_cols;
+  o.rows = c.start_rows;
+  ASSERT_TRUE(s.Start(o)) << s.Error();
+  auto want = PatternBuffer();
+  const std::string notice = "Zebrant needs a terminal of 80 x 24; this one is " +
+                             std::to_string(c.cols) + " x " + std::to_string(c.rows) + ".";
+  if (c.start_cols != c.cols || c.start_rows != c.rows) {
+    ASSERT_TRUE(ShowsView(s, want, c.start_rows == 24 ? kScreenRows - 1 : -1, demo::kCursorY,
+                          demo::kCursorX));
+    s.Resize(c.cols, c.rows);
+  }
+  ASSERT_TRUE(s.WaitForRowText(0, notice)) << s.ScreenText();
+  EXPECT_TRUE(s.WaitForRowText(1, kNoticeEnd)) << s.ScreenText();
+  ASSERT_TRUE(s.Send("n"));
+  s.Pause(100);
+  s.Resize(80, 24);
+  EXPECT_TRUE(ShowsView(s, want, kScreenRows - 1, demo::kCursorY, demo::kCursorX));
+  s.Resize(c.cols, c.rows);
+  ASSERT_TRUE(s.WaitForRowText(0, notice)) << s.ScreenText();
+  ASSERT_TRUE(s.Send("\x03"));
+  EXPECT_EQ(s.WaitExit(), 128 + SIGINT);
+  EXPECT_EQ(zebpty::TermiosString(s.CurrentTermios()), zebpty::TermiosString(s.InitialTermios()));
+  EXPECT_TRUE(s.CursorVisible());
+  EXPECT_FALSE(s.DecMode(1003));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TerminalNoticeSizes,
+                         ::testing::Values(NoticeCase{"OneColumnShort", 80, 25, 79, 25},
+                                           NoticeCase{"TwoRowsShort", 80, 24, 80, 23},
+                                           NoticeCase{"Small", 80, 25, 60, 20},
+                                           NoticeCase{"StartedSmall", 70, 20, 70, 20}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+char ProcState(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  size_t p = all.rfind(')');
+  return p == std::string::npos || p + 2 >= all.size() ? '?' : all[p + 2];
+}
+
+// Waits (bounded) until the process is stopped; a stopped program writes
+// nothing, so the screen waits would only end at their deadline.
+bool WaitStopped(PtySession& s, pid_t pid) {
+  for (int i = 0; i < 500; ++i) {
+    if (ProcState(pid) == 'T') return true;
+    s.Pause(10);
+  }
+  return false;
+}
+
+// Keys typed at the notice and taken in only after the window has grown
+// (the program was stopped meanwhile, so the growth and the key arrive
+// together) are dropped too, not replayed on the screen.
+TEST(TerminalNotice, KeysTypedThereAreNotReplayedWhenTheWindowGrows) {
+  PtySession s;
+  ASSERT_TRUE(StartDemo(s)) << s.Error();
+  auto want = PatternBuffer();
+  ASSERT_TRUE(ShowsView(s, want, -1, demo::kCursorY, demo::kCursorX));
+  s.Resize(60, 20);
+  ASSERT_TRUE(s.WaitForText(kNotice)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitQuiet(100));
+  ASSERT_EQ(kill(s.Pid(), SIGSTOP), 0);
+  ASSERT_TRUE(WaitStopped(s, s.Pid())) << ProcState(s.Pid());
+  ASSERT_TRUE(s.Send("n"));
+  s.Resize(80, 25);
+  ASSERT_EQ(kill(s.Pid(), SIGCONT), 0);
+  EXPECT_TRUE(ShowsView(s, want, -1, demo::kCursorY, demo::kCursorX));
+  ASSERT_TRUE(s.Send("n"));  // the first key typed at the screen acts
+  demo::ApplyChange(want.data(), 0);
+  EXPECT_TRUE(ShowsView(s, want, -1, demo::kCursorY, demo::kCursorX));
+}
+
 // ---- the end of a program -----------------------------------------------------
 
 void ExpectTerminalRestored(PtySession& s) {
@@ -365,12 +533,6 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalEnd,
 
 // ---- stop and continue ------------------------------------------------------
 
-char ProcState(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  size_t p = all.rfind(')');
-  return p == std::string::npos || p + 2 >= all.size() ? '?' : all[p + 2];
-}
 
 pid_t OnlyChild(pid_t pid) {
   std::ifstream f("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
@@ -394,7 +556,7 @@ TEST(TerminalStop, StopRestoresTheTerminalAndContinueRepaints) {
   ASSERT_TRUE(s.WaitUntil([&] { return !s.CursorVisible(); }));
 
   ASSERT_EQ(kill(job, SIGTSTP), 0);
-  ASSERT_TRUE(s.WaitUntil([&] { return ProcState(job) == 'T'; })) << ProcState(job);
+  ASSERT_TRUE(WaitStopped(s, job)) << ProcState(job);
   s.Pause(100);
   EXPECT_EQ(zebpty::TermiosString(s.CurrentTermios()), zebpty::TermiosString(s.InitialTermios()));
   EXPECT_TRUE(s.CursorVisible());
@@ -607,6 +769,29 @@ TEST(TerminalStop, StopHandledInTheBackgroundStillComesBackOnFg) {
   EXPECT_TRUE(WaitForScreen(s, want.data(), kTrueColour, why)) << why;
   ASSERT_TRUE(s.Send("q"));
   EXPECT_EQ(s.WaitExit(), 0);
+}
+
+// A shell may also take the terminal back before the handler of a signal
+// that ends the whole job has run (its leader ended first). The program
+// then leaves the shell's modes and cursor place alone, but still switches
+// the mouse modes off, resets the colours and shows the cursor.
+TEST(TerminalEnd, ASignalHandledAfterTheShellTookTheTerminalStillUndoesTheModes) {
+  PtySession s;
+  ASSERT_TRUE(StartDemo(s, "jobkill")) << s.Error();
+  auto want = PatternBuffer();
+  std::string why;
+  ASSERT_TRUE(WaitForScreen(s, want.data(), kTrueColour, why)) << why;
+  ASSERT_TRUE(s.Send("h"));
+  ASSERT_TRUE(s.WaitUntil([&] { return !s.CursorVisible(); }));
+  ASSERT_TRUE(s.DecMode(1003));
+  s.ClearOutput();
+  ASSERT_EQ(kill(s.Pid(), SIGUSR1), 0);
+  EXPECT_EQ(s.WaitExit(), 128 + SIGTERM);
+  EXPECT_TRUE(s.CursorVisible());
+  EXPECT_FALSE(s.DecMode(1003));
+  EXPECT_FALSE(s.DecMode(1006));
+  EXPECT_NE(s.Output().find("\x1b[0m"), std::string::npos) << s.Output();
+  EXPECT_EQ(s.Output().find("\x1b[25;1H"), std::string::npos) << s.Output();
 }
 
 // ---- 80x24: the programs' screens ----------------------------------------------
