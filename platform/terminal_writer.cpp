@@ -20,6 +20,23 @@ int PcToAnsi(int c) { return ((c & 1) << 2) | (c & 2) | ((c & 4) >> 2); }
 
 int Sq(int v) { return v * v; }
 
+// A control sequence: CSI, the parameters, the final byte. Built by
+// appending: GCC 12's -Wrestrict misfires on a literal + a temporary
+// string (the insert at the front that operator+ does then).
+std::string Csi(const std::string& params, char final) {
+  std::string s = "\x1b[";
+  s += params;
+  s += final;
+  return s;
+}
+std::string Csi(int n, char final) { return Csi(std::to_string(n), final); }
+std::string Csi(int a, int b, char final) {
+  std::string params = std::to_string(a);
+  params += ';';
+  params += std::to_string(b);
+  return Csi(params, final);
+}
+
 // The xterm 256-colour entry nearest to an RGB colour: the 6x6x6 cube
 // (16-231) or the grey ramp (232-255).
 int Nearest256(int r, int g, int b) {
@@ -166,7 +183,7 @@ std::string SgrChange(const CellStyle* from, const CellStyle& to) {
     if (to.bg != from->bg) add(to.bg);
   }
   if (p.empty()) return {};
-  return "\x1b[" + p + "m";
+  return Csi(p, 'm');
 }
 
 ScreenWriter::ScreenWriter(const TerminalProfile& profile)
@@ -257,19 +274,24 @@ int ScreenWriter::TermRow(int row) const {
 std::string ScreenWriter::MoveBytes(int col, int row) const {
   std::string move;
   if (cur_row_ == row) {
-    move = col == 0 ? std::string("\x1b[G") : "\x1b[" + std::to_string(col + 1) + "G";
+    move = col == 0 ? std::string("\x1b[G") : Csi(col + 1, 'G');
   } else if (col == 0) {
-    move = row == 0 ? std::string("\x1b[H") : "\x1b[" + std::to_string(row + 1) + "H";
+    move = row == 0 ? std::string("\x1b[H") : Csi(row + 1, 'H');
   } else {
-    move = "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
+    move = Csi(row + 1, col + 1, 'H');
   }
-  if (cur_row_ >= 0 && col == 0 && row >= cur_row_ &&
-      static_cast<size_t>(1 + row - cur_row_) < move.size())
-    return "\r" + std::string(static_cast<size_t>(row - cur_row_), '\n');
-  if (cur_row_ == row && cur_col_ >= 0 && col > cur_col_) {
-    const int n = col - cur_col_;
-    std::string forward = n == 1 ? std::string("\x1b[C") : "\x1b[" + std::to_string(n) + "C";
-    if (forward.size() < move.size()) return forward;
+  auto forward = [](int n) { return n == 1 ? std::string("\x1b[C") : Csi(n, 'C'); };
+  if (cur_row_ >= 0 && row > cur_row_) {
+    // CR and line feeds, then forward to the column.
+    std::string down(1, '\r');
+    down.append(static_cast<size_t>(row - cur_row_), '\n');
+    if (col > 0) down += forward(col);
+    if (down.size() < move.size()) return down;
+  } else if (cur_row_ == row && col == 0) {
+    return std::string(1, '\r');
+  } else if (cur_row_ == row && cur_col_ >= 0 && col > cur_col_) {
+    std::string ahead = forward(col - cur_col_);
+    if (ahead.size() < move.size()) return ahead;
   }
   return move;
 }
@@ -351,6 +373,11 @@ void ScreenWriter::ClearTerminal(std::string& out, const uint8_t* vram) {
 }
 
 void ScreenWriter::UpdateRow(std::string& out, const uint8_t* vram, int row) {
+  // Where the row's last run of one blank that an erase leaves begins.
+  const Shown last = Want(vram, row * kScreenCols + kScreenCols - 1);
+  blank_from_ = kScreenCols;
+  if (last.ch == 0x20 && ErasesAs(last.style))
+    while (blank_from_ > 0 && Want(vram, row * kScreenCols + blank_from_ - 1) == last) --blank_from_;
   int col = 0;
   while (col < kScreenCols) {
     if (Changed(vram, row * kScreenCols + col)) {
@@ -365,20 +392,21 @@ void ScreenWriter::UpdateRow(std::string& out, const uint8_t* vram, int row) {
 // cells between them when writing those is cheaper than a cursor move.
 // Returns the column after the span.
 int ScreenWriter::WriteSpan(std::string& out, const uint8_t* vram, int row, int col) {
-  const int start = CheapRowStart(vram, row, col);
+  const int start = CheapRowStart(row, col);
   AppendMove(out, start, TermRow(row));
   for (int k = start; k < col; ++k) {
-    if (EraseToRowEnd(out, vram, row, k)) return kScreenCols;
+    if (EraseToRowEnd(out, vram, row, k, false)) return kScreenCols;
     out += glyphs_[shown_[row * kScreenCols + k].ch];
     cur_col_ = k + 1;
   }
   while (col < kScreenCols) {
     if (Changed(vram, row * kScreenCols + col)) {
-      if (EraseToRowEnd(out, vram, row, col)) return kScreenCols;
+      if (EraseToRowEnd(out, vram, row, col, true)) return kScreenCols;
       WriteCell(out, vram, row, col);
       ++col;
       continue;
     }
+    if (EraseToRowEnd(out, vram, row, col, false)) return kScreenCols;
     const int next = CheapGapEnd(vram, row, col);
     if (next < 0) break;
     for (int k = col; k < next; ++k) out += glyphs_[shown_[row * kScreenCols + k].ch];
@@ -405,21 +433,25 @@ bool ScreenWriter::ErasesAs(int style) const {
   return erase_in_color_ ? s.Erasable() : s == CellStyle{};
 }
 
-// Blanks of one style from a changed cell to the end of the row: erased
+// Blanks of one style from the cursor's cell to the end of the row: erased
 // (EL; ECH on a wider terminal, whose cells beyond the screen stay as they
-// are) when an erase leaves blanks of that style and is shorter than the
-// blanks it saves. The cursor stays where it is.
-bool ScreenWriter::EraseToRowEnd(std::string& out, const uint8_t* vram, int row, int col) {
-  if (!BlankToRowEnd(vram, row, col)) return false;
+// are) when an erase leaves blanks of that style and is shorter than what
+// it saves: the changed blanks, and from an unchanged cell (`changed_here`
+// false) also the move to the first of them. The cursor stays where it is.
+bool ScreenWriter::EraseToRowEnd(std::string& out, const uint8_t* vram, int row, int col,
+                                 bool changed_here) {
+  if (!BlankToRowEnd(col)) return false;
   const Shown first = Want(vram, row * kScreenCols + col);
   size_t changed = 0;
   for (int c = col; c < kScreenCols; ++c) {
     const int i = row * kScreenCols + c;
     if (first != shown_[i]) ++changed;
   }
+  if (changed == 0) return false;
   const std::string erase =
-      term_cols_ == kScreenCols ? std::string("\x1b[K") : "\x1b[" + std::to_string(kScreenCols - col) + "X";
-  if (changed <= erase.size()) return false;
+      term_cols_ == kScreenCols ? std::string("\x1b[K") : Csi(kScreenCols - col, 'X');
+  const size_t saved = changed + (changed_here ? 0 : 3);
+  if (erase.size() >= saved) return false;
   AppendStyle(out, first.style);
   out += erase;
   for (int c = col; c < kScreenCols; ++c) shown_[row * kScreenCols + c] = first;
@@ -430,7 +462,7 @@ bool ScreenWriter::EraseToRowEnd(std::string& out, const uint8_t* vram, int row,
 // start when the unchanged cells before it are few, in the SGR in force,
 // and the move to the row's start (CR LF) and those cells cost less than
 // the move to the cell itself; else at the cell.
-int ScreenWriter::CheapRowStart(const uint8_t* vram, int row, int col) const {
+int ScreenWriter::CheapRowStart(int row, int col) const {
   if (col == 0 || sgr_ < 0) return col;
   const int term_row = TermRow(row);
   const size_t direct = MoveBytes(col, term_row).size();
@@ -439,21 +471,15 @@ int ScreenWriter::CheapRowStart(const uint8_t* vram, int row, int col) const {
     const Shown& s = shown_[row * kScreenCols + k];
     if (!(StyleAt(s.style) == StyleAt(sgr_))) return col;
     // Blanks from here to the row's end go by one erase.
-    if (cost + 3 < direct && BlankToRowEnd(vram, row, k)) return 0;
+    if (cost + 3 < direct && BlankToRowEnd(k)) return 0;
     cost += glyphs_[s.ch].size();
   }
   return cost < direct ? 0 : col;
 }
 
-// Whether the cells from a column to the row's end are to be one blank in
-// a style an erase leaves.
-bool ScreenWriter::BlankToRowEnd(const uint8_t* vram, int row, int col) const {
-  const Shown first = Want(vram, row * kScreenCols + col);
-  if (first.ch != 0x20 || !ErasesAs(first.style)) return false;
-  for (int c = col + 1; c < kScreenCols; ++c)
-    if (Want(vram, row * kScreenCols + c) != first) return false;
-  return true;
-}
+// Whether the cells from a column to the end of the row being updated are
+// to be one blank in a style an erase leaves.
+bool ScreenWriter::BlankToRowEnd(int col) const { return col >= blank_from_; }
 
 // From an unchanged cell: the column of the next change when the unchanged
 // cells up to it are few, in the SGR in force, and cheaper to write again

@@ -128,9 +128,9 @@ class ScreenWriter {
   int WriteSpan(std::string& out, const uint8_t* vram, int row, int col);
   void WriteCell(std::string& out, const uint8_t* vram, int row, int col);
   bool ErasesAs(int style) const;
-  bool EraseToRowEnd(std::string& out, const uint8_t* vram, int row, int col);
-  int CheapRowStart(const uint8_t* vram, int row, int col) const;
-  bool BlankToRowEnd(const uint8_t* vram, int row, int col) const;
+  bool EraseToRowEnd(std::string& out, const uint8_t* vram, int row, int col, bool changed_here);
+  int CheapRowStart(int row, int col) const;
+  bool BlankToRowEnd(int col) const;
   int CheapGapEnd(const uint8_t* vram, int row, int col) const;
   void PlaceCursor(std::string& out, const CursorState& cursor);
 
@@ -148,6 +148,7 @@ class ScreenWriter {
   std::array<uint8_t, 256> canon_;
   std::array<std::string, 256> glyphs_;
   std::array<bool, 256> blank_;  // shown as a space: compared as 20h
+  int blank_from_ = kScreenCols;  // the row being updated: where its last run of one erasable blank begins
   int default_canon_ = -1;      // the attribute whose style is the terminal's default, or -1
   std::array<Shown, kScreenCols * kScreenRows> shown_;
   bool valid_ = false;       // shown_ is what the terminal shows

@@ -349,7 +349,7 @@ int Differences(const Emulator& e, const std::vector<uint8_t>& vram, std::string
       const int attr = vram[i * 2 + 1];
       if (e.Text(tr, c) != want || e.Attr(tr, c) != attr) {
         if (bad++ < 5)
-          why += "(" + std::to_string(r) + "," + std::to_string(c) + ") '" + e.Text(tr, c) + "' " +
+          why += std::string("(") + std::to_string(r) + "," + std::to_string(c) + ") '" + e.Text(tr, c) + "' " +
                  std::to_string(e.Attr(tr, c)) + " want '" + want + "' " + std::to_string(attr) + "\n";
       }
     }
@@ -694,6 +694,63 @@ TEST(TerminalWriter, FirstFrameClearsInTheCommonestBackground) {
   const std::string out = w.Frame(vram.data(), cur);
   // Clear in blue, then only the text: no blanks are written.
   EXPECT_EQ(out, "\x1b[0;97;44m\x1b[H\x1b[2J\x1b[11;31H\x1b[93;41mMain Menu\x1b[?25l");
+}
+
+// Between two changes the cursor takes the shortest way: CR and line feeds
+// to the start of a lower row (CUF on from there), CUF along a row, the
+// unchanged start of a row written again, or CUP and CHA where those are
+// no longer; an erase to the row's end may begin on unchanged blanks.
+TEST(TerminalWriter, CursorMovesAreTheShortest) {
+  struct Edit {
+    int row, col;
+    const char* text;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Edit> edits;  // 0-based cells; a text of blanks clears
+    const char* want;
+  };
+  const Case cases[] = {
+      {"end of a row to the next row's start", {{3, 78, "a"}, {4, 0, "b"}}, "\x1b[4;79Ha\r\nb"},
+      {"after the last column (wrap pending)", {{3, 79, "a"}, {4, 0, "b"}}, "\x1b[4;80Ha\r\nb"},
+      {"two rows down", {{3, 5, "a"}, {5, 0, "b"}}, "\x1b[4;6Ha\r\n\nb"},
+      {"three rows down: CUP is as short", {{3, 5, "a"}, {6, 0, "b"}}, "\x1b[4;6Ha\x1b[7Hb"},
+      {"CR LF and CUF", {{10, 78, "a"}, {11, 20, "b"}}, "\x1b[11;79Ha\r\n\x1b[20Cb"},
+      {"the row's start written again", {{3, 78, "a"}, {4, 2, "b"}}, "\x1b[4;79Ha\r\n..b"},
+      {"CUF along the row", {{3, 5, "a"}, {3, 15, "b"}}, "\x1b[4;6Ha\x1b[9Cb"},
+      {"CHA when CUF is no shorter", {{3, 5, "a"}, {3, 30, "b"}}, "\x1b[4;6Ha\x1b[31Gb"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreenWriter w(ColorMode::Color16, true);
+    std::vector<uint8_t> vram(kScreenCols * kScreenRows * 2);
+    for (size_t i = 0; i < vram.size(); i += 2) {
+      vram[i] = '.';
+      vram[i + 1] = 0x07;
+    }
+    CursorState cur;
+    cur.start = 0x20;
+    w.Frame(vram.data(), cur);
+    for (const Edit& e : c.edits)
+      for (int k = 0; e.text[k]; ++k) vram[(e.row * kScreenCols + e.col + k) * 2] = static_cast<uint8_t>(e.text[k]);
+    EXPECT_EQ(w.Frame(vram.data(), cur), c.want);
+  }
+  // A row's text shortened: the erase begins right after the new text,
+  // on blanks that were there before.
+  ScreenWriter w(ColorMode::Color16, true);
+  std::vector<uint8_t> vram(kScreenCols * kScreenRows * 2);
+  for (size_t i = 0; i < vram.size(); i += 2) {
+    vram[i] = ' ';
+    vram[i + 1] = 0x07;
+  }
+  CursorState cur;
+  cur.start = 0x20;
+  const std::string before = "abcdefghij     XYZ", after = "ABCDEFGHIJ";
+  for (size_t k = 0; k < before.size(); ++k) vram[(3 * kScreenCols + k) * 2] = static_cast<uint8_t>(before[k]);
+  w.Frame(vram.data(), cur);
+  for (size_t k = 0; k < before.size(); ++k)
+    vram[(3 * kScreenCols + k) * 2] = static_cast<uint8_t>(k < after.size() ? after[k] : ' ');
+  EXPECT_EQ(w.Frame(vram.data(), cur), "\rABCDEFGHIJ\x1b[K");  // the cursor stayed on the row
 }
 
 TEST(TerminalWriter, ShortUnchangedRunsAreRewrittenInsteadOfAMove) {
