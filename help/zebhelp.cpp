@@ -27,6 +27,10 @@ void WaitForKey() { ReadKey(); }
 
 // Pages the open help file: before each line, a cursor in row 24 means the
 // screen is full; the reader is asked for a key and the screen starts over.
+// On a terminal of 24 rows the console leaves out a row that shows nothing
+// and never the cursor's: at a page's prompt that is row 24, blank above
+// the prompt, so the page's text and its prompt are all in view; at the
+// last prompt it is a blank row below it.
 void ShowHelpText(TextFile& help) {
   while (!Eof(help)) {
     std::string line;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "harness/pty.h"
@@ -82,6 +83,18 @@ struct ScreenShape {
   int prompt_row;
 };
 
+// On a terminal of 24 rows ZEBHelp's screens leave out a row that shows
+// nothing, so that all of the text and the prompt stay in view: row 24,
+// the blank row above a prompt in row 25, or else row 25, blank below the
+// last prompt. The terminal row (0-based) that shows a screen row
+// (1-based), or -1 for the row left out.
+int TerminalRow(const PtySession& s, const ScreenShape& shape, int screen_row) {
+  if (s.Rows() >= 25) return screen_row - 1;
+  const int left_out = shape.prompt_row == 25 ? 24 : 25;
+  if (screen_row == left_out) return -1;
+  return screen_row < left_out ? screen_row - 1 : screen_row - 2;
+}
+
 // Checks every row of the screen against the shape.
 void ExpectScreen(const PtySession& s, const ScreenShape& shape) {
   std::vector<std::string> want(25);
@@ -94,19 +107,25 @@ void ExpectScreen(const PtySession& s, const ScreenShape& shape) {
       want[shape.first_row - 1 + (n - shape.first_line)] = LineText(n);
   want[shape.prompt_row - 1] = shape.prompt;
   for (int r = 0; r < 25; ++r) {
-    // Rows 3 to 6 of the banner are our own wording: only that they hold text.
-    if (shape.banner && r >= 2 && r <= 5) {
-      EXPECT_FALSE(Row(s, r).empty()) << "banner row " << r + 1 << "\n" << s.ScreenText();
+    const int t = TerminalRow(s, shape, r + 1);
+    if (t < 0) {
+      EXPECT_EQ(want[r], "") << "row " << r + 1 << " left out of view";
       continue;
     }
-    EXPECT_EQ(Row(s, r), want[r]) << "row " << r + 1 << "\n" << s.ScreenText();
+    // Rows 3 to 6 of the banner are our own wording: only that they hold text.
+    if (shape.banner && r >= 2 && r <= 5) {
+      EXPECT_FALSE(Row(s, t).empty()) << "banner row " << r + 1 << "\n" << s.ScreenText();
+      continue;
+    }
+    EXPECT_EQ(Row(s, t), want[r]) << "row " << r + 1 << "\n" << s.ScreenText();
   }
 }
 
 bool ScreenReady(PtySession& s, const ScreenShape& shape) {
   return s.WaitUntil([&] {
-    if (Row(s, shape.prompt_row - 1) != shape.prompt) return false;
-    if (shape.first_line > 0 && Row(s, shape.first_row - 1) != LineText(shape.first_line))
+    if (Row(s, TerminalRow(s, shape, shape.prompt_row)) != shape.prompt) return false;
+    if (shape.first_line > 0 &&
+        Row(s, TerminalRow(s, shape, shape.first_row)) != LineText(shape.first_line))
       return false;
     return true;
   });
@@ -120,26 +139,32 @@ struct PagingCase {
 
 void PrintTo(const PagingCase& c, std::ostream* os) { *os << c.what; }
 
-class HelpPaging : public ::testing::TestWithParam<PagingCase> {};
+// Each file paged on an 80x25 terminal and on an 80x24 one.
+class HelpPaging : public ::testing::TestWithParam<std::tuple<PagingCase, int>> {};
 
 TEST_P(HelpPaging, ScreensPromptsAndEnd) {
-  const PagingCase& c = GetParam();
+  const PagingCase& c = std::get<0>(GetParam());
   TempDir dir;
   ASSERT_FALSE(dir.path().empty());
   WriteFile(dir.path() + "/ZEBHelp.txt", NumberedLines(c.lines));
 
   PtySession s;
-  ASSERT_TRUE(StartHelp(s, dir.path()));
+  zebpty::PtyOptions o;
+  o.argv = {ZEB_BIN_DIR "/zebhelp"};
+  o.cwd = dir.path();
+  o.rows = std::get<1>(GetParam());
+  ASSERT_TRUE(s.Start(o)) << s.Error();
   for (size_t i = 0; i < c.screens.size(); ++i) {
     SCOPED_TRACE("screen " + std::to_string(i + 1));
     const ScreenShape& shape = c.screens[i];
     ASSERT_TRUE(ScreenReady(s, shape)) << s.ScreenText();
     ExpectScreen(s, shape);
     // The cursor waits right after the prompt.
-    EXPECT_EQ(s.Cursor().row, shape.prompt_row - 1);
+    const int prompt_row = TerminalRow(s, shape, shape.prompt_row);
+    EXPECT_EQ(s.Cursor().row, prompt_row);
     EXPECT_EQ(s.Cursor().col, static_cast<int>(std::string(shape.prompt).size()));
     // No colours of its own: the console's plain 07h, and the normal cursor.
-    EXPECT_EQ(s.Attr(shape.prompt_row - 1, 0), 0x07);
+    EXPECT_EQ(s.Attr(prompt_row, 0), 0x07);
     EXPECT_TRUE(s.CursorVisible());
     ASSERT_TRUE(s.Running()) << "the program must wait for a key at each prompt";
     ASSERT_TRUE(s.Send("x"));
@@ -149,9 +174,7 @@ TEST_P(HelpPaging, ScreensPromptsAndEnd) {
   EXPECT_FALSE(s.SanitizerReported()) << s.Output();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, HelpPaging,
-    ::testing::Values(
+const PagingCase kPagingCases[] = {
         PagingCase{"empty", 0, {{true, 0, 0, 8, kEnd, 8}}},
         PagingCase{"one line", 1, {{true, 1, 1, 8, kEnd, 9}}},
         PagingCase{"16 lines", 16, {{true, 1, 16, 8, kEnd, 24}}},
@@ -166,9 +189,14 @@ INSTANTIATE_TEST_SUITE_P(
                    62,
                    {{true, 1, 16, 8, kContinue, 25},
                     {false, 17, 39, 1, kContinue, 25},
-                    {false, 40, 62, 1, kEnd, 24}}}),
-    [](const ::testing::TestParamInfo<PagingCase>& info) {
-      return "Lines" + std::to_string(info.param.lines);
+                    {false, 40, 62, 1, kEnd, 24}}}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HelpPaging, ::testing::Combine(::testing::ValuesIn(kPagingCases), ::testing::Values(25, 24)),
+    [](const ::testing::TestParamInfo<std::tuple<PagingCase, int>>& info) {
+      const int rows = std::get<1>(info.param);
+      return "Lines" + std::to_string(std::get<0>(info.param).lines) +
+             (rows == 25 ? std::string() : "_Rows" + std::to_string(rows));
     });
 
 TEST(Help, LinesLongerThanARowWrap) {
@@ -215,21 +243,63 @@ TEST(Help, WrappedLineFromRow23ScrollsToTheEndWithoutPrompts) {
   // Lines 1..15 take rows 8..22; line 16 is 100 characters long and takes
   // rows 23 and 24, leaving the cursor in row 25: no row-24 test holds from
   // then on, so the rest scrolls through and only the closing prompt waits.
+  // On 24 rows every row shows something then: the oldest, row 1, is left
+  // out, the newest lines and the prompt stay in view.
   TempDir dir;
   ASSERT_FALSE(dir.path().empty());
   std::string text = NumberedLines(15) + std::string(100, '=') + "\r\n";
   for (int i = 17; i <= 60; ++i) text += LineText(i) + "\r\n";
   WriteFile(dir.path() + "/ZEBHelp.txt", text);
 
+  for (int rows : {25, 24}) {
+    SCOPED_TRACE(std::to_string(rows) + " rows");
+    PtySession s;
+    zebpty::PtyOptions o;
+    o.argv = {ZEB_BIN_DIR "/zebhelp"};
+    o.cwd = dir.path();
+    o.rows = rows;
+    ASSERT_TRUE(s.Start(o)) << s.Error();
+    ASSERT_TRUE(s.WaitForRowText(rows - 1, kEnd)) << s.ScreenText();
+    // Rows 1..24 hold the last 24 lines written, the prompt is in row 25.
+    const int first = 37 + (25 - rows);
+    for (int r = 0; r < rows - 1; ++r) EXPECT_EQ(Row(s, r), LineText(first + r)) << "row " << r + 1;
+    EXPECT_EQ(s.Find(kContinue), std::nullopt);
+    ASSERT_TRUE(s.Send(" "));
+    EXPECT_EQ(s.WaitExit(), 0);
+    EXPECT_TRUE(ScreenBlank(s)) << s.ScreenText();
+  }
+}
+
+// The window resized while a page waits for its key, both ways: on 24
+// rows the page's text and its prompt stay in view, on 25 rows all of it.
+TEST(Help, ResizedAtAPromptTheTextAndThePromptStayInView) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  WriteFile(dir.path() + "/ZEBHelp.txt", NumberedLines(60));
   PtySession s;
   ASSERT_TRUE(StartHelp(s, dir.path()));
-  ASSERT_TRUE(s.WaitForRowText(24, kEnd)) << s.ScreenText();
-  // Rows 1..24 hold the last 24 lines written, the prompt is in row 25.
-  for (int r = 0; r < 24; ++r) EXPECT_EQ(Row(s, r), LineText(37 + r)) << "row " << r + 1;
-  EXPECT_EQ(s.Find(kContinue), std::nullopt);
+  ASSERT_TRUE(s.WaitForRowText(24, kContinue)) << s.ScreenText();
+  s.Resize(80, 24);
+  // (The terminal itself moves its rows up by one as it shrinks; the
+  // program's new frame follows.)
+  ASSERT_TRUE(s.WaitUntil([&] { return Row(s, 0) == kBanner[0] && Row(s, 23) == kContinue; }))
+      << s.ScreenText();
+  EXPECT_EQ(Row(s, 7), LineText(1));
+  EXPECT_EQ(Row(s, 22), LineText(16));
+  EXPECT_EQ(s.Cursor(), (zebpty::CursorPos{23, static_cast<int>(std::string(kContinue).size())}));
+  ASSERT_TRUE(s.Send(" "));
+  ASSERT_TRUE(s.WaitForRowText(0, LineText(17))) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForRowText(23, kContinue)) << s.ScreenText();
+  EXPECT_EQ(Row(s, 22), LineText(39));
+  s.Resize(80, 25);
+  ASSERT_TRUE(s.WaitUntil([&] { return Row(s, 0) == LineText(17) && Row(s, 24) == kContinue; }))
+      << s.ScreenText();
+  EXPECT_EQ(Row(s, 22), LineText(39));
+  EXPECT_EQ(Row(s, 23), "");
+  ASSERT_TRUE(s.Send(" "));
+  ASSERT_TRUE(s.WaitForRowText(21, kEnd)) << s.ScreenText();
   ASSERT_TRUE(s.Send(" "));
   EXPECT_EQ(s.WaitExit(), 0);
-  EXPECT_TRUE(ScreenBlank(s)) << s.ScreenText();
 }
 
 TEST(Help, MissingFileIsReportedAndEndsWithZero) {
