@@ -743,6 +743,35 @@ TEST(TerminalInput, LinuxConsoleBellIsPutBackAtTheEnd) {
   EXPECT_NE(s.Output().find("\x1b[10]\x1b[11]"), std::string::npos) << s.Output();
 }
 
+// ... and when a signal ends the program, or a stop holds it, after a tone.
+TEST(TerminalInput, LinuxConsoleBellIsPutBackOnASignalAndAStop) {
+  for (int sig : {SIGTERM, SIGUSR1, SIGALRM, SIGTSTP}) {
+    SCOPED_TRACE(sig);
+    PtySession s;
+    ASSERT_TRUE(StartDemo(s, sig == SIGTSTP ? "jobctl" : "pattern",
+                          {{"COLORTERM", std::nullopt}, {"TERM", "linux"}}))
+        << s.Error();
+    ASSERT_TRUE(s.WaitQuiet(100));
+    ASSERT_TRUE(s.Send("b"));
+    ASSERT_TRUE(s.WaitUntil([&] { return s.BellCount() == 1; }));
+    ASSERT_TRUE(s.WaitForOutput("\x1b[10;440]"));
+    s.ClearOutput();
+    const pid_t target = sig == SIGTSTP ? OnlyChild(s.Pid()) : s.Pid();
+    ASSERT_GT(target, 0);
+    ASSERT_EQ(kill(target, sig), 0);
+    EXPECT_TRUE(s.WaitForOutput("\x1b[10]\x1b[11]")) << s.Output();
+    if (sig == SIGTSTP) {
+      ASSERT_TRUE(WaitStopped(s, target));
+      ASSERT_EQ(kill(target, SIGCONT), 0);
+      ASSERT_TRUE(s.WaitUntil([&] { return RawMode(s.CurrentTermios()); }));
+      ASSERT_TRUE(s.Send("q"));
+      EXPECT_EQ(s.WaitExit(), 0);
+    } else {
+      EXPECT_EQ(s.WaitExit(), 128 + sig);
+    }
+  }
+}
+
 // ---- job control ----------------------------------------------------------------
 
 // A shell may take the terminal back before the stopped program's handler
@@ -900,6 +929,32 @@ TEST(Terminal24Rows, ZebHelpShowsEveryLineAndItsPrompt) {
   for (int i = 1; i <= kLines; ++i) EXPECT_EQ(seen[i], 1) << "Help line " << i;
   ASSERT_TRUE(s.Send(" "));
   EXPECT_EQ(s.WaitExit(), 0);
+}
+
+// zebcmd writes to the terminal as a line stream and has no screen of its
+// own: on 80x24, and below it, it shows no notice and its PAUSE answers to
+// one key.
+TEST(Terminal24Rows, ZebcmdIsALineStreamOnAnySize) {
+  TempHome home;
+  ASSERT_FALSE(home.path().empty());
+  home.Write("P.BAT", "@echo off\r\necho before\r\npause\r\necho after\r\n");
+  for (auto [cols, rows] : {std::pair{80, 24}, std::pair{60, 20}, std::pair{40, 10}}) {
+    SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows));
+    PtySession s;
+    PtyOptions o;
+    o.argv = {ZEB_BIN_DIR "/zebcmd", "P.BAT"};
+    o.cwd = home.path();
+    o.cols = cols;
+    o.rows = rows;
+    ASSERT_TRUE(s.Start(o)) << s.Error();
+    ASSERT_TRUE(s.WaitForText("Press any key to continue . . .")) << s.ScreenText();
+    EXPECT_EQ(Trimmed(s.RowText(0)), "before");
+    EXPECT_EQ(s.Find("Zebrant needs a terminal"), std::nullopt) << s.ScreenText();
+    ASSERT_TRUE(s.Send("x"));
+    ASSERT_TRUE(s.WaitForText("after")) << s.ScreenText();
+    EXPECT_EQ(s.WaitExit(), 0);
+    EXPECT_EQ(zebpty::TermiosString(s.CurrentTermios()), zebpty::TermiosString(s.InitialTermios()));
+  }
 }
 
 // ---- zebterm --------------------------------------------------------------------
