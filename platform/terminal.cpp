@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -88,10 +89,7 @@ void WriteOut(const std::string& s) { WriteAllRaw(s.data(), s.size()); }
 // for good), and a frame would cover what the shell shows. A terminal that
 // is not the process's controlling terminal has no foreground to share.
 // Async-signal-safe.
-bool InForeground() {
-  const pid_t fg = tcgetpgrp(kInFd);
-  return fg == -1 || fg == getpgrp();
-}
+bool InForeground() { return HasTheTerminal(); }
 
 // Async-signal-safe: the terminal back to the modes it had. When the shell
 // has taken the terminal already (it may, before this handler runs, when a
@@ -174,7 +172,7 @@ void OnWinch(int) {
 }
 
 // Every signal whose default action ends the process and that can be
-// caught; the real-time signals are added at installation.
+// caught; the real-time signals are added to them.
 constexpr int kFatalSignals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT,   SIGUSR1, SIGUSR2,
                                  SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF,   SIGPOLL, SIGXCPU,
                                  SIGXFSZ, SIGSYS,  SIGTRAP,   SIGSTKFLT, SIGPWR,  SIGSEGV,
@@ -198,8 +196,9 @@ void Install(int sig, void (*handler)(int), void (*action)(int, siginfo_t*, void
 }
 
 void InstallHandlers() {
-  for (int sig : kFatalSignals) Install(sig, nullptr, OnFatalSignal);
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Install(sig, nullptr, OnFatalSignal);
+  std::vector<int> fatal;
+  SignalsThatEndTheProcess(fatal);
+  for (int sig : fatal) Install(sig, nullptr, OnFatalSignal);
   Install(SIGTSTP, OnStopSignal, nullptr);
   Install(SIGCONT, OnContSignal, nullptr);
   Install(SIGWINCH, OnWinch, nullptr);
@@ -383,8 +382,7 @@ class TerminalBackend : public Backend {
   // false) nothing is drawn from the background.
   void Paint(bool may_stop = true) {
     if (!InForeground()) {
-      if (may_stop) kill(-getpgrp(), SIGTTOU);
-      if (!InForeground()) {
+      if (!may_stop || !StopUntilForeground()) {
         repaint_ = true;
         return;
       }
@@ -615,6 +613,22 @@ std::unique_ptr<Backend> MakeTerminalBackend(std::string* refusal) {
   g.active = 1;
   tcsetattr(kInFd, TCSADRAIN, &g.raw);
   return backend;
+}
+
+void SignalsThatEndTheProcess(std::vector<int>& signals) {
+  signals.assign(std::begin(kFatalSignals), std::end(kFatalSignals));
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) signals.push_back(sig);
+}
+
+bool HasTheTerminal() {
+  const pid_t fg = tcgetpgrp(kInFd);
+  return fg == -1 || fg == getpgrp();
+}
+
+bool StopUntilForeground() {
+  if (HasTheTerminal()) return true;
+  kill(-getpgrp(), SIGTTOU);
+  return HasTheTerminal();
 }
 
 void TerminalRawMode() {
