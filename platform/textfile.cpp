@@ -542,6 +542,10 @@ bool Eof(TextFile& f) {
   return c == -1;
 }
 
+static uint64_t FlushesToDisk = 0;
+
+uint64_t DiskFlushes() { return FlushesToDisk; }
+
 void Close(TextFile& f) {
   if (Blocked()) return;
   if (f.mode == 0) return Fail(RtFileNotOpen);
@@ -552,8 +556,10 @@ void Close(TextFile& f) {
   int code = f.write_error;
   if (!code) code = WriteOut(f);
   const bool replaced = !f.temp_path.empty();
-  if (!code && replaced && fsync(f.fd) != 0 && errno != EINVAL && errno != EROFS)
-    code = DosWriteCodeFromErrno(errno);
+  if (!code && replaced) {
+    ++FlushesToDisk;
+    if (fsync(f.fd) != 0 && errno != EINVAL && errno != EROFS) code = DosWriteCodeFromErrno(errno);
+  }
   int fd = f.fd;
   f.fd = -1;
   if (close(fd) != 0 && !code && errno != EINTR) code = DosWriteCodeFromErrno(errno);

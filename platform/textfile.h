@@ -51,6 +51,10 @@ void Flush(TextFile& f);
 // flushed to the disk: its old contents are never at risk, and every reader
 // sees the new lines at once.
 void Close(TextFile& f);
+// How often a file was flushed to the disk (the Close of a replaced file)
+// since the program started: a path that a person waits on can be checked
+// to hold none.
+uint64_t DiskFlushes();
 
 // Byte access for a file that another program reads by byte offset (the
 // launch batch file). The file is assigned and not open; nothing is

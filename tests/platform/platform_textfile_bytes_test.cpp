@@ -161,6 +161,32 @@ TEST_F(TextFileBytes, FlushWritesOutBeforeTheCloseReplacesTheFile) {
   Close(f);
 }
 
+// Only the replace of a file flushes it to the disk, at its Close: not an
+// append, a cut, a read or the write-out of the buffer before Close.
+TEST_F(TextFileBytes, OnlyTheCloseOfAReplacedFileFlushesToTheDisk) {
+  WriteFile(root + "/L.BAT", "OLD\r\n");
+  TextFile f;
+  Assign(f, "L.BAT");
+  const uint64_t start = DiskFlushes();
+  Append(f);
+  WriteLn(f, "MORE");
+  Close(f);
+  std::string bytes;
+  ReadBytes(f, 100, bytes);
+  CutAfter(f, 5);
+  EXPECT_EQ(IOResult(), 0);
+  EXPECT_EQ(bytes, "OLD\r\nMORE\r\n");
+  EXPECT_EQ(DiskFlushes(), start);
+  Rewrite(f);
+  WriteLn(f, "NEW");
+  Flush(f);
+  EXPECT_EQ(DiskFlushes(), start);
+  Close(f);
+  EXPECT_EQ(IOResult(), 0);
+  EXPECT_EQ(DiskFlushes(), start + 1);
+  EXPECT_EQ(ReadFile(root + "/L.BAT"), "NEW\r\n");
+}
+
 // A tiny file system that fills up, then is made read-only. Skips when
 // tmpfs cannot be mounted.
 class SmallDisk : public zebtest::HomeFixture {
