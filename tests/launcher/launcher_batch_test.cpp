@@ -6,11 +6,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/home_fixture.h"
+#include "support/menu_line.h"
 #include "common/batchhead.h"
+#include "common/keymouse.h"
 #include "common/screen.h"
 #include "common/wincursor.h"
 #include "launcher/zebpick.h"
@@ -433,6 +437,162 @@ TEST_F(BatchFile, BlockLandsWhereTheInterpreterGoesOn) {
     CutBatchFile();
     WriteHead();
     EXPECT_EQ(Batch(), c.launcher_head_fits ? launcherHead : handMade) << c.name;
+  }
+}
+
+// A headless console without a mouse that notes, at each frame it is
+// handed, what the screen's first row shows, the launch batch file as it is
+// on the disk then, and the disk flushes so far.
+class WatchingBackend : public HeadlessBackend {
+ public:
+  struct Seen {
+    std::string row1;  // the screen's first row, without the blanks after it
+    std::string batch;
+    uint64_t flushes;
+  };
+  WatchingBackend() : HeadlessBackend(HeadlessConfig{3, Adapter::Vga, false, false}) {}
+  std::string file;
+  std::vector<Seen> seen;
+  void Present() override {
+    HeadlessBackend::Present();
+    std::string row = ScreenRow(1);
+    row.erase(row.find_last_not_of(' ') + 1);
+    seen.push_back({row, Get(file), DiskFlushes()});
+  }
+  // Keys that a person types one by one, each once the program waits for
+  // it: an empty step first, so that the program finds nothing, shows its
+  // screen and waits.
+  void Type(const std::string& keys) {
+    for (char k : keys) {
+      AddStep({});
+      AddKeys(std::string(1, k));
+    }
+  }
+  // The frames whose first row starts with text.
+  std::vector<Seen> Showing(const std::string& text) const {
+    std::vector<Seen> r;
+    for (const Seen& s : seen)
+      if (s.row1.compare(0, text.size(), text) == 0) r.push_back(s);
+    return r;
+  }
+};
+
+// The launcher's run from the head on, on a watching console, with a main
+// menu of one topic and a sub-menu of one entry.
+class LaunchOrder : public BatchFile {
+ protected:
+  void SetUp() override {
+    BatchFile::SetUp();
+    auto owned = std::make_unique<WatchingBackend>();
+    watch = owned.get();
+    SetBackend(std::move(owned));
+    backend = watch;
+    watch->file = root + "/L.BAT";
+    InitScreen();
+    InitWinTTT();
+    KeyMouseProgram = KeyMouseUser::Launcher;
+    InitKeyMouse();
+    LauncherSettings.TextColor = 14;
+    LauncherSettings.BackgroundColor = 1;
+    LauncherSettings.TextOnBarColor = 15;
+    LauncherSettings.BarColor = 4;
+    Put(root + "/Menu.ZEB", zebtest::MenuLine("Tools", "SUB.ZEB") + "\r\n");
+    Put(root + "/SUB.ZEB", zebtest::MenuLine("Run it", "RUN", "C:\\WORK") + "\r\n");
+  }
+  // WriteBatchHead and PickEntry as the launcher's main runs them; the
+  // status of a program end on the way, or -1.
+  int Run() {
+    try {
+      WriteBatchHead();
+      PickEntry();
+    } catch (const ProgramEnded& e) {
+      return e.code;
+    }
+    return -1;
+  }
+  WatchingBackend* watch = nullptr;
+  const std::string newHead = ExpectedHead("C", "\\TOOLS\\MENU");
+  // The program field as the menu file holds it, its padding included.
+  const std::string block = "C:\r\nCD\\WORK\r\nRUN" + std::string(27, ' ') + "\r\nGoto Start\r\n";
+};
+
+// A head to rewrite: the first frame is shown while the old file is still
+// in place and nothing was flushed; the rewrite is flushed and in place
+// before the first key is read; Enter leads to the command block without a
+// flush.
+TEST_F(LaunchOrder, FirstFrameBeforeTheHeadIsFlushedAndNoFlushAfterEnter) {
+  const std::string old = ExpectedHead("C", "\\OLD") + "C:\r\nCD\\X\r\nOLD\r\nGoto Start\r\n";
+  Put(root + "/L.BAT", old);
+  const uint64_t start = DiskFlushes();
+  watch->Type("\r\r");
+  EXPECT_EQ(Run(), -1);
+  EXPECT_EQ(IOResult(), 0);
+  // The first frame of the menu, then the one the first key is waited on.
+  const std::vector<WatchingBackend::Seen> menu = watch->Showing("    Tools");
+  ASSERT_GE(menu.size(), 2u) << "the main menu was not shown";
+  EXPECT_EQ(menu[0].batch, old) << "the first frame waits for no rewrite";
+  EXPECT_EQ(menu[0].flushes, start) << "no flush before the first frame";
+  EXPECT_EQ(menu[1].batch, newHead) << "the head is in place before the first key";
+  EXPECT_EQ(menu[1].flushes, start + 1);
+  EXPECT_EQ(Batch(), newHead + block);
+  EXPECT_EQ(DiskFlushes(), start + 1) << "the command block takes no flush";
+}
+
+// The head already on the disk: the old block is cut off before the first
+// frame, and no flush is made at all.
+TEST_F(LaunchOrder, HeadOnTheDiskTakesNoFlush) {
+  Put(root + "/L.BAT", newHead + "C:\r\nCD\\X\r\nOLD\r\nGoto Start\r\n");
+  const uint64_t start = DiskFlushes();
+  watch->Type("\r\r");
+  EXPECT_EQ(Run(), -1);
+  const std::vector<WatchingBackend::Seen> menu = watch->Showing("    Tools");
+  ASSERT_FALSE(menu.empty()) << "the main menu was not shown";
+  EXPECT_EQ(menu[0].batch, newHead) << "the old block cut off before the first frame";
+  for (const WatchingBackend::Seen& s : watch->seen) EXPECT_EQ(s.flushes, start);
+  EXPECT_EQ(Batch(), newHead + block);
+  EXPECT_EQ(DiskFlushes(), start);
+}
+
+struct OrderFailCase {
+  const char* name;
+  const char* keys;     // before the key that ends the message
+  const char* message;  // on the first row
+  bool menu_before;     // a menu was shown before the message
+  bool rewritten;       // L.BAT holds the new head when the message shows
+};
+
+// Failures show what they showed before the head's flush moved behind the
+// first frame: the same message, after the same screens, with the file as
+// it was then; a failure before any menu finds the head already in place.
+TEST_F(LaunchOrder, FailuresShowTheSameMessagesWithTheSameFiles) {
+  const std::string old = ExpectedHead("C", "\\OLD") + "C:\r\nCD\\X\r\nOLD\r\nGoto Start\r\n";
+  const OrderFailCase cases[] = {
+      {"read-only L.BAT", "", "*** Access denied ***", false, false},
+      {"missing Menu.ZEB", "", "*** File not found ***", false, true},
+      {"empty Menu.ZEB", "", "*** Invalid file ***", false, true},
+      {"missing sub-menu", "\r", "*** File not found ***", true, true},
+      {"empty sub-menu", "\r", "*** Invalid file ***", true, true},
+  };
+  for (const OrderFailCase& c : cases) {
+    const std::string name = c.name;
+    Put(root + "/L.BAT", old);
+    if (name == "read-only L.BAT") chmod((root + "/L.BAT").c_str(), 0444);
+    if (name == "missing Menu.ZEB") fs::remove(root + "/Menu.ZEB");
+    if (name == "empty Menu.ZEB") Put(root + "/Menu.ZEB", "");
+    if (name == "missing sub-menu") fs::remove(root + "/SUB.ZEB");
+    if (name == "empty sub-menu") Put(root + "/SUB.ZEB", "");
+    watch->Type(std::string(c.keys) + " ");
+    EXPECT_EQ(Run(), 0) << c.name;
+    const std::vector<WatchingBackend::Seen> shown = watch->Showing(c.message);
+    ASSERT_FALSE(shown.empty()) << c.name << ": " << ScreenRow(1);
+    EXPECT_EQ(shown[0].batch, c.rewritten ? newHead : old) << c.name;
+    EXPECT_EQ(watch->Showing("    Tools").empty(), !c.menu_before) << c.name;
+    EXPECT_EQ(Batch(), c.rewritten ? newHead : old) << c.name;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(root, ec))
+      EXPECT_NE(e.path().filename().string()[0], '.') << c.name << ": a temporary file left";
+    TearDown();
+    SetUp();
   }
 }
 
