@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds Zebrant without sanitizers and runs the launcher bench, which
-# compares ZEBPICK with `dialog --menu`; dialog is installed here if it is
-# missing (the tests never need it).
+# Builds Zebrant without sanitizers (Release) and runs the launcher bench,
+# which compares ZEBPICK with `dialog --menu`, also on a quiet and a busy
+# disk; dialog is installed here if it is missing (the tests never need it).
 #   ZEB_BENCH_BUILD  build directory (default build-bench in the source tree)
+#   ZEB_BENCH_BIN    measure the programs of another build (its bin directory)
+#   TMPDIR           where the bench works: the disk measured (default /tmp)
 #   $1               rounds (default 15)
 set -euo pipefail
 
@@ -18,6 +20,7 @@ if ! command -v dialog >/dev/null 2>&1; then
     echo "bench-launcher.sh: dialog could not be installed; the bench runs without it" >&2
 fi
 
-cmake -S "$root" -B "$build" -DZEB_SANITIZE=OFF -DZEB_TESTS=ON >/dev/null
-cmake --build "$build" -j"$(nproc 2>/dev/null || echo 4)" --target launcher_bench >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZEB_SANITIZE=OFF -DZEB_TESTS=ON >/dev/null
+cmake --build "$build" -j"${ZEB_BUILD_JOBS:-$(nproc 2>/dev/null || echo 4)}" \
+  --target launcher_bench zebpick zebcmd >/dev/null
 "$build/bench/launcher_bench" "${1:-15}"
