@@ -3,9 +3,12 @@
 //    case-insensitively) against dash running the same 1,000 commands each
 //    through `sh -c`, which is how zebcmd starts a program;
 //  - 10,000 GOTOs along a chain of labels, and one GOTO to the last label of
-//    a 10,000-line and of a 100,000-line file, with the peak memory;
+//    a 10,000-line and of a 100,000-line file, with the peak memory; beside
+//    dash running a loop of 10,000 rounds, and dash reading the same
+//    100,000 lines (as comments) to the end;
 //  - 10,000 REM lines echoed with their prompt, in a directory whose parent
-//    holds 5 files, and one whose parent holds 5,000.
+//    holds 5 files, and one whose parent holds 5,000; beside dash tracing
+//    10,000 no-op commands (set -x) with the directory in its prompt (PS4).
 // zebcmd runs with stdin from /dev/null and stdout to /dev/null, so the
 // figures are the interpreter's own cost, not the terminal's.
 // Usage: zebcmd_bench [rounds] [zebcmd]   (default 3 rounds, the built
@@ -148,16 +151,23 @@ int main(int argc, char** argv) {
   };
   WriteFile(root + "/LONG10K.BAT", long_file(10000));
   WriteFile(root + "/LONG100K.BAT", long_file(100000));
-  Figures chained, long10k, long100k;
+  WriteFile(root + "/loop.sh", "k=0\nwhile [ \"$k\" -lt " + std::to_string(kChain) +
+                                  " ]; do k=$((k + 1)); done\n");
+  WriteFile(root + "/long100k.sh", Lines("# filler line of a long batch file", 100000, "\n") + ":\n");
+  Figures chained, long10k, long100k, dash_loop, dash_long;
   for (int i = 0; i < rounds; ++i) {
     chained.Add(Run({zebcmd, "CHAIN.BAT"}, root, drives));
+    dash_loop.Add(Run({"/usr/bin/dash", "loop.sh"}, root, drives));
     long10k.Add(Run({zebcmd, "LONG10K.BAT"}, root, drives));
     long100k.Add(Run({zebcmd, "LONG100K.BAT"}, root, drives));
+    dash_long.Add(Run({"/usr/bin/dash", "long100k.sh"}, root, drives));
   }
-  std::printf("GOTO (per 1,000 lines scanned):\n");
+  std::printf("GOTO (per 1,000 lines scanned; dash per 1,000 rounds or lines):\n");
   chained.Print("10,000 GOTOs along a chain of labels", chain_scanned / 1000, "ms");
+  dash_loop.Print("dash, a loop of 10,000 rounds", kChain / 1000.0, "ms");
   long10k.Print("one GOTO over 10,000 lines", 10.0, "ms");
   long100k.Print("one GOTO over 100,000 lines", 100.0, "ms");
+  dash_long.Print("dash, reading 100,000 comment lines", 100.0, "ms");
 
   // ---- prompts -----------------------------------------------------------
   const int kRems = 10000;
@@ -168,14 +178,21 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 5000; ++i) WriteFile(root + "/big/file" + std::to_string(i) + ".txt", "");
   WriteFile(root + "/small/A/B/R.BAT", rems);
   WriteFile(root + "/big/A/B/R.BAT", rems);
-  Figures small, big;
+  const std::string traced = "PS4='$PWD>'\nset -x\n" + Lines(": an echoed line", kRems, "\n");
+  WriteFile(root + "/small/A/B/r.sh", traced);
+  WriteFile(root + "/big/A/B/r.sh", traced);
+  Figures small, big, dash_small, dash_big;
   for (int i = 0; i < rounds; ++i) {
     small.Add(Run({zebcmd, "R.BAT"}, root + "/small/A/B", drives));
+    dash_small.Add(Run({"/usr/bin/dash", "r.sh"}, root + "/small/A/B", drives));
     big.Add(Run({zebcmd, "R.BAT"}, root + "/big/A/B", drives));
+    dash_big.Add(Run({"/usr/bin/dash", "r.sh"}, root + "/big/A/B", drives));
   }
   std::printf("10,000 echoed REM lines (per line):\n");
   small.Print("a parent directory of 5 files", kRems / 1000.0, "us");
+  dash_small.Print("dash -x, the same, PS4 holding $PWD", kRems / 1000.0, "us");
   big.Print("a parent directory of 5,000 files", kRems / 1000.0, "us");
+  dash_big.Print("dash -x, the same, PS4 holding $PWD", kRems / 1000.0, "us");
 
   fs::remove_all(root);
   return 0;

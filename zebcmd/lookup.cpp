@@ -122,9 +122,14 @@ Found TrySpellings(const std::string& dir, const std::string& cand, std::string&
   return f;
 }
 
-Found TryListing(const std::string& dir, const std::string& cand, bool dos_names,
-                 std::string& host_path) {
-  const Listing* l = ListDirectory(dir);
+// The listing is read at most once for all the candidates of one lookup
+// (`listed` says whether it was).
+Found TryListing(const std::string& dir, const std::string& cand, bool dos_names, bool& listed,
+                 const Listing*& l, std::string& host_path) {
+  if (!listed) {
+    l = ListDirectory(dir);
+    listed = true;
+  }
   if (!l) return Found::None;
   const std::string upper = AsciiUpper(cand);
   auto it = l->by_upper.find(upper);
@@ -207,9 +212,11 @@ bool IsCommandName(std::string_view word) {
 Found FindInHostDir(const std::string& host_dir, std::string_view name, bool dos_names,
                     std::string& host_path) {
   if (name.empty() || name.find('/') != std::string_view::npos) return Found::None;
+  bool listed = false;
+  const Listing* listing = nullptr;
   for (const std::string& cand : Candidates(name)) {
     Found f = TrySpellings(host_dir, cand, host_path);
-    if (f == Found::None) f = TryListing(host_dir, cand, dos_names, host_path);
+    if (f == Found::None) f = TryListing(host_dir, cand, dos_names, listed, listing, host_path);
     if (f != Found::None) return f;
   }
   return Found::None;

@@ -2,6 +2,7 @@
 // the saved offset, labels, echo, drives and directories, PAUSE, programs.
 // Drive D: is a temporary home directory; small shell scripts on PATH stand
 // for the programs and log what they saw.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <signal.h>
@@ -374,6 +375,27 @@ TEST_F(ZebcmdPty, TheArgumentAndTheExitCodes) {
       EXPECT_EQ(Rows(s.ScreenText())[0], c.screen) << s.ScreenText();
     }
   }
+}
+
+// zebcmd keeps what it learnt of a directory, but a program made or removed
+// by the line before is seen by the next one, in a PATH directory and in
+// the current one, also where the name is found without regard to case.
+TEST_F(ZebcmdPty, AProgramMadeOrRemovedIsSeenAtOnce) {
+  WriteAll(root + "/template", "#!/bin/sh\necho \"$0 ran\" >> '" + logfile + "'\n", 0755);
+  Script("MAKE", "cp '" + root + "/template' \"$1\"");
+  Script("UNMAKE", "rm -f \"$1\"");
+  std::string bat = Batch("T.BAT", CrLf({"@echo off", "NEWPROG", "MAKE " + bin + "/NewProg", "NEWPROG",
+                                        "UNMAKE " + bin + "/NewProg", "NEWPROG", "HERE", "MAKE Here",
+                                        "HERE", "UNMAKE Here", "HERE", "MARK last"}));
+  // Directories whose listings zebcmd keeps: changed long ago.
+  struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, bin.c_str(), old, 0), 0);
+  ASSERT_EQ(utimensat(AT_FDCWD, home.c_str(), old, 0), 0);
+  std::string screen = RunToEnd(bat);
+  std::vector<std::string> rows = Rows(screen);
+  for (int r = 0; r < 4; ++r) EXPECT_EQ(rows[r], "Bad command or file name") << screen;
+  EXPECT_EQ(rows[4], "") << screen;
+  EXPECT_EQ(Log(), bin + "/NewProg ran\n" + home + "/Here ran\nlast\n") << screen;
 }
 
 // A batch file that is there but cannot be read is denied, not missing;
