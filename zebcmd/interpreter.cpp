@@ -39,7 +39,15 @@ std::string CurrentDir() {
 
 // ---- One function per kind of line; each returns false to end the batch -------
 
-bool StartProgram(const std::string& host, const std::string& rest, const std::string* input = nullptr);
+bool StartProgram(const std::string& host, const std::string& rest, const std::string& cwd,
+                  const std::string* input = nullptr);
+
+// The host path of the current directory; empty when it has none.
+std::string CurrentHostDir() {
+  std::string cwd;
+  if (DosToHost(CurrentDir(), cwd) != 0) cwd.clear();
+  return cwd;
+}
 
 // A code page 437 text as the locale writes it.
 std::string LocaleText(std::string_view cp437) {
@@ -51,11 +59,12 @@ std::string LocaleText(std::string_view cp437) {
 bool PipeInto(const std::string& command_line, const std::string& bytes) {
   ParsedLine cmd = ParseLine(command_line);
   std::string host;
-  if (cmd.kind != LineKind::Program || FindProgram(cmd.arg, g.path_env, host) != Found::Program) {
+  const std::string cwd = CurrentHostDir();
+  if (cmd.kind != LineKind::Program || FindProgram(cmd.arg, g.path_env, host, &cwd) != Found::Program) {
     Say("Bad command or file name");
     return true;
   }
-  return StartProgram(host, cmd.rest, &bytes);
+  return StartProgram(host, cmd.rest, cwd, &bytes);
 }
 
 // "> FILE" and ">> FILE" for ECHO: the line (none for "ECHO OFF > FILE")
@@ -232,11 +241,10 @@ bool DoCd(const ParsedLine& p) {
 
 bool DoPause(const ParsedLine&) { return PauseForKey(); }
 
-// Runs a found program in the current directory (the rest of its line in
+// Runs a found program in cwd, the current directory (the rest of its line in
 // the locale's encoding) and reads how it ended.
-bool StartProgram(const std::string& host, const std::string& rest, const std::string* input) {
-  std::string cwd;
-  if (DosToHost(CurrentDir(), cwd) != 0) cwd.clear();
+bool StartProgram(const std::string& host, const std::string& rest, const std::string& cwd,
+                  const std::string* input) {
   SetRunningBatch(g.path, g.offset);
   BeforeProgram();
   ProgramEnd end = RunCommandLine(ShellCommand(host, LocaleText(rest)), cwd, input);
@@ -251,7 +259,8 @@ bool StartProgram(const std::string& host, const std::string& rest, const std::s
 
 bool DoProgram(const ParsedLine& p) {
   std::string host;
-  switch (FindProgram(p.arg, g.path_env, host)) {
+  const std::string cwd = CurrentHostDir();
+  switch (FindProgram(p.arg, g.path_env, host, &cwd)) {
     case Found::None:
       Say("Bad command or file name");
       return true;
@@ -260,7 +269,7 @@ bool DoProgram(const ParsedLine& p) {
       g.offset = 0;
       return true;
     case Found::Program:
-      return StartProgram(host, p.rest);
+      return StartProgram(host, p.rest, cwd);
   }
   return true;
 }

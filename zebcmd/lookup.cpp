@@ -169,10 +169,10 @@ void SplitLast(std::string_view path, std::string_view seps, std::string& dir, s
   name = std::string(path.substr(cut + 1));
 }
 
-Found FindByLinuxPath(std::string_view word, std::string& host_path) {
+Found FindByLinuxPath(std::string_view word, const std::string* host_cwd, std::string& host_path) {
   std::string full(word);
   if (full.front() != '/') {
-    std::string cur = CurrentHostDir();
+    std::string cur = host_cwd ? *host_cwd : CurrentHostDir();
     if (cur.empty()) return Found::None;
     full = JoinHostPath(cur, full);
   }
@@ -222,15 +222,16 @@ Found FindInHostDir(const std::string& host_dir, std::string_view name, bool dos
   return Found::None;
 }
 
-Found FindProgram(std::string_view dos_word, const std::string& path_env, std::string& host_path) {
+Found FindProgram(std::string_view dos_word, const std::string& path_env, std::string& host_path,
+                  const std::string* host_cwd) {
   if (!IsCommandName(dos_word)) return Found::None;
   if (dos_word.find('/') == std::string_view::npos && IsDosPath(dos_word))
     return FindByDosPath(dos_word, host_path);
   // A Linux path or name is spelled on the host in the locale's encoding.
   const std::string host_word = LocaleIsUtf8() ? Cp437ToUtf8Text(dos_word) : std::string(dos_word);
   std::string_view word = host_word;
-  if (word.find('/') != std::string_view::npos) return FindByLinuxPath(word, host_path);
-  std::string cur = CurrentHostDir();
+  if (word.find('/') != std::string_view::npos) return FindByLinuxPath(word, host_cwd, host_path);
+  std::string cur = host_cwd ? *host_cwd : CurrentHostDir();
   if (!cur.empty()) {
     Found f = FindInHostDir(cur, word, true, host_path);
     if (f != Found::None) return f;

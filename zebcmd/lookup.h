@@ -37,7 +37,10 @@ Found FindInHostDir(const std::string& host_dir, std::string_view name, bool dos
 // Looks a first word (code page 437 characters) up: a Linux path, DOS path
 // or name, as above; `path_env` is the host PATH. A Linux path or name is
 // spelled in the locale's encoding on the host.
-Found FindProgram(std::string_view word, const std::string& path_env, std::string& host_path);
+// With host_cwd, that is the host path of the current directory (empty:
+// it has none), so that a line maps it once.
+Found FindProgram(std::string_view word, const std::string& path_env, std::string& host_path,
+                  const std::string* host_cwd = nullptr);
 
 // The batch file that zebcmd's argument names: the file itself, or found
 // in its directory as a batch line's name would be (without regard to case,
