@@ -59,15 +59,16 @@ struct RunResult {
 // Runs argv in cwd with stdin /dev/null and stdout/stderr /dev/null;
 // the wall time and the child's peak resident size.
 RunResult Run(const std::vector<std::string>& argv, const std::string& cwd,
-              const std::string& drives) {
+              const std::string& drives, const std::string& out = "/dev/null") {
   RunResult r;
   malloc_trim(0);
   auto t0 = Clock::now();
   pid_t pid = fork();
   if (pid == 0) {
     int null = open("/dev/null", O_RDWR);
+    int to = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(null, 0);
-    dup2(null, 1);
+    dup2(to < 0 ? null : to, 1);
     dup2(null, 2);
     if (chdir(cwd.c_str()) != 0) _exit(126);
     setenv("PATH", kPath, 1);
@@ -107,6 +108,17 @@ struct Figures {
     std::printf("  %-46s %9.2f ms  %8.2f %s  peak %6ld KiB%s\n", what, Median(ms), Median(ms) / per,
                 unit, rss, bad ? "  (FAILED runs)" : "");
   }
+  // A batch that ran to its end but refused its lines ("Bad command or file
+  // name") measured nothing: one run more with the output kept tells.
+  void Check(const std::string& zebcmd, const std::string& bat, const std::string& cwd,
+             const std::string& drives) {
+    const std::string out = cwd + ".check.out";  // beside the directory, which stays as it is
+    Run({zebcmd, bat}, cwd, drives, out);
+    std::ifstream in(out, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.find("Bad command or file name") != std::string::npos) ++bad;
+    fs::remove(out);
+  }
 };
 
 }  // namespace
@@ -130,6 +142,9 @@ int main(int argc, char** argv) {
     WriteFile(root + "/UPPER.BAT", "@ECHO OFF\r\n" + Lines("TRUE", kPrograms));
     WriteFile(root + "/peer.sh", Lines("sh -c '/bin/true'", kPrograms, "\n"));
     Figures abs, lower, upper, dash;
+    abs.Check(zebcmd, "ABS.BAT", root, drives);
+    lower.Check(zebcmd, "LOWER.BAT", root, drives);
+    upper.Check(zebcmd, "UPPER.BAT", root, drives);
     for (int i = 0; i < rounds; ++i) {
       abs.Add(Run({zebcmd, "ABS.BAT"}, root, drives));
       lower.Add(Run({zebcmd, "LOWER.BAT"}, root, drives));
