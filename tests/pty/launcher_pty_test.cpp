@@ -603,7 +603,6 @@ TEST_F(LauncherPty, MenuFileFailuresEndTheBatch) {
       {"empty program name", "*** File not found ***", 0},
   };
   for (const FailCase& c : cases) {
-    SetUp();
     const std::string name = c.name;
     if (name == "missing Menu.ZEB") fs::remove(home + "/Menu.ZEB");
     if (name == "empty Menu.ZEB") WriteAll(home + "/Menu.ZEB", "");
@@ -632,6 +631,7 @@ TEST_F(LauncherPty, MenuFileFailuresEndTheBatch) {
       EXPECT_EQ(s.Find("Invalid"), std::nullopt) << "cleared after the key";
     }
     TearDown();
+    SetUp();  // the next case afresh; the last one is torn down by the test
   }
 }
 
