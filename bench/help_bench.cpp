@@ -2,7 +2,8 @@
 // an 80x25 pty of the harness with the same TERM, run by hand:
 //
 //   help_bench [text]   the text to page (default: the delivered ZEBHelp.txt,
-//                       four times over); TERM and COLORTERM as the harness
+//                       four times over; lines longer than 79 characters are
+//                       split for both); TERM and COLORTERM as the harness
 //                       sets them unless given in the environment of the
 //                       bench (ZEB_BENCH_TERM, ZEB_BENCH_COLORTERM)
 //
@@ -32,6 +33,7 @@ namespace {
 
 constexpr int kQuietMs = 150;
 constexpr int kWaitMs = 10000;
+constexpr size_t kMaxLine = 79;
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -200,9 +202,16 @@ int main(int argc, char** argv) {
   // The same lines for both: CR LF for ZEBHelp (its own file format), LF for
   // less (which would show a CR otherwise).
   std::string crlf, lf;
-  for (const std::string& line : Lines(text)) {
-    crlf += line + "\r\n";
-    lf += line + "\n";
+  // Lines longer than a row are split (ZEBHelp pages by the rows its lines
+  // take, so a wrapped line could carry a page past its prompt).
+  size_t lines = 0;
+  for (const std::string& whole : Lines(text)) {
+    for (size_t from = 0; from == 0 || from < whole.size(); from += kMaxLine) {
+      const std::string line = whole.substr(from, kMaxLine);
+      crlf += line + "\r\n";
+      lf += line + "\n";
+      ++lines;
+    }
   }
   WriteAll(dir + "/ZEBHelp.txt", crlf);
   WriteAll(dir + "/text.txt", lf);
@@ -212,7 +221,7 @@ int main(int argc, char** argv) {
   std::error_code ec;
   fs::remove_all(dir, ec);
 
-  std::printf("%zu lines of text, 80x25 pty\n", Lines(text).size());
+  std::printf("%zu lines of text, 80x25 pty\n", lines);
   Print("ZEBHelp", help);
   Print("less -E", less);
   if (!help.ok || !less.ok) return 1;

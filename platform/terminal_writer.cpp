@@ -267,10 +267,9 @@ int ScreenWriter::TermRow(int row) const {
   return left_out_ >= 0 && row > left_out_ ? row - 1 : row;
 }
 
-// The shortest move from where the cursor is: CR and line feeds down to
-// the start of a lower row (none of them can scroll: the target is a row of
-// the terminal), CUF to the right on the same row, else CHA on the same row
-// or CUP.
+// The shortest move from where the cursor is: to a lower row line feeds
+// (CR first for the row's start, CHA after them for a column), on the same
+// row CR to its start or CUF to the right, else CHA on the same row or CUP.
 std::string ScreenWriter::MoveBytes(int col, int row) const {
   std::string move;
   if (cur_row_ == row) {
@@ -282,10 +281,15 @@ std::string ScreenWriter::MoveBytes(int col, int row) const {
   }
   auto forward = [](int n) { return n == 1 ? std::string("\x1b[C") : Csi(n, 'C'); };
   if (cur_row_ >= 0 && row > cur_row_) {
-    // CR and line feeds, then forward to the column.
-    std::string down(1, '\r');
-    down.append(static_cast<size_t>(row - cur_row_), '\n');
-    if (col > 0) down += forward(col);
+    // Line feeds, with CR first for the row's start, else CHA after them
+    // (absolute: whether the terminal's line feed also returns the
+    // carriage does not matter). None of them can scroll: the target is a
+    // row of the terminal.
+    const size_t feeds = static_cast<size_t>(row - cur_row_);
+    std::string down;
+    if (col == 0) down.assign(1, '\r');
+    down.append(feeds, '\n');
+    if (col > 0) down += Csi(col + 1, 'G');
     if (down.size() < move.size()) return down;
   } else if (cur_row_ == row && col == 0) {
     return std::string(1, '\r');

@@ -696,8 +696,8 @@ TEST(TerminalWriter, FirstFrameClearsInTheCommonestBackground) {
   EXPECT_EQ(out, "\x1b[0;97;44m\x1b[H\x1b[2J\x1b[11;31H\x1b[93;41mMain Menu\x1b[?25l");
 }
 
-// Between two changes the cursor takes the shortest way: CR and line feeds
-// to the start of a lower row (CUF on from there), CUF along a row, the
+// Between two changes the cursor takes the shortest way: line feeds to a
+// lower row (CR first for its start, CHA after them), CUF along a row, the
 // unchanged start of a row written again, or CUP and CHA where those are
 // no longer; an erase to the row's end may begin on unchanged blanks.
 TEST(TerminalWriter, CursorMovesAreTheShortest) {
@@ -715,7 +715,8 @@ TEST(TerminalWriter, CursorMovesAreTheShortest) {
       {"after the last column (wrap pending)", {{3, 79, "a"}, {4, 0, "b"}}, "\x1b[4;80Ha\r\nb"},
       {"two rows down", {{3, 5, "a"}, {5, 0, "b"}}, "\x1b[4;6Ha\r\n\nb"},
       {"three rows down: CUP is as short", {{3, 5, "a"}, {6, 0, "b"}}, "\x1b[4;6Ha\x1b[7Hb"},
-      {"CR LF and CUF", {{10, 78, "a"}, {11, 20, "b"}}, "\x1b[11;79Ha\r\n\x1b[20Cb"},
+      {"LF and CHA", {{10, 78, "a"}, {11, 20, "b"}}, "\x1b[11;79Ha\n\x1b[21Gb"},
+      {"LF and CHA after the last column", {{10, 79, "a"}, {12, 20, "b"}}, "\x1b[11;80Ha\n\n\x1b[21Gb"},
       {"the row's start written again", {{3, 78, "a"}, {4, 2, "b"}}, "\x1b[4;79Ha\r\n..b"},
       {"CUF along the row", {{3, 5, "a"}, {3, 15, "b"}}, "\x1b[4;6Ha\x1b[9Cb"},
       {"CHA when CUF is no shorter", {{3, 5, "a"}, {3, 30, "b"}}, "\x1b[4;6Ha\x1b[31Gb"},
