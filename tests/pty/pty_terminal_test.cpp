@@ -957,6 +957,43 @@ TEST(Terminal24Rows, ZebcmdIsALineStreamOnAnySize) {
   }
 }
 
+// The launcher under zebcmd, its window made too small: keys typed at the
+// notice do nothing; Ctrl+C ends the launcher as an interrupt, the batch
+// asks whether to end, and L.BAT is as the launcher left it.
+TEST(TerminalNotice, CtrlCAtTheLaunchersNoticeEndsTheBatchOnItsAnswer) {
+  TempHome home;
+  ASSERT_FALSE(home.path().empty());
+  std::string head;
+  BatchHeadText("D", "\\", head);
+  home.Write("L.BAT", head);
+  home.Write("ZEBSetup.set", "\\\r\nD011415040011050050050050050050150\r\n");
+  home.Write("Menu.ZEB", zebtest::MenuLine("Topic 1", "SUB.ZEB") + "\r\n");
+  PtySession s;
+  PtyOptions o;
+  o.argv = {ZEB_BIN_DIR "/zebcmd", "L.BAT"};
+  o.cwd = home.path();
+  const char* path = std::getenv("PATH");
+  o.env = {{"ZEB_DRIVES", "D=" + home.path()},
+           {"PATH", std::string(ZEB_BIN_DIR) + ":" + (path ? path : "/usr/bin:/bin")}};
+  ASSERT_TRUE(s.Start(o)) << s.Error();
+  ASSERT_TRUE(s.WaitForText("Topic 1", 15000)) << s.ScreenText();
+  s.Resize(60, 20);
+  ASSERT_TRUE(s.WaitForText(kNotice)) << s.ScreenText();
+  ASSERT_TRUE(s.Send("\r"));  // would run the entry under the bar
+  s.Pause(200);
+  ASSERT_TRUE(s.Send("\x03"));
+  ASSERT_TRUE(s.WaitForText("Terminate batch job (Y/N)?")) << s.ScreenText();
+  EXPECT_TRUE(s.FindInRow(0, kNotice)) << s.ScreenText();
+  ASSERT_TRUE(s.Send("y"));
+  EXPECT_EQ(s.WaitExit(), 0);
+  std::ifstream f(home.path() + "/L.BAT", std::ios::binary);
+  const std::string bat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bat, head);
+  EXPECT_EQ(zebpty::TermiosString(s.CurrentTermios()), zebpty::TermiosString(s.InitialTermios()));
+  EXPECT_FALSE(s.DecMode(1003));
+  EXPECT_TRUE(s.CursorVisible());
+}
+
 // ---- zebterm --------------------------------------------------------------------
 
 bool StartZebterm(PtySession& s) {
