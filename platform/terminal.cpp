@@ -428,6 +428,9 @@ class TerminalBackend : public Backend {
 
   void HangUp();
   void KeysAtTheNotice(std::vector<InputEvent>& events);
+  bool EscWaitOver() const;
+  int PollWait(long long start, int timeout_ms) const;
+  void ReadInput(std::vector<InputEvent>& events);
 
   // The notice is gone: what was typed while it showed and is not read yet
   // (the rest of a key's sequence, bytes still in the terminal's input) is
@@ -463,6 +466,10 @@ class TerminalBackend : public Backend {
   bool bell_set_ = false;  // the Linux console's bell pitch or length was changed
 };
 
+// Waits for input (never spinning: in poll()) until there are events, the
+// caller's timeout has passed (timeout_ms < 0: none), or the terminal is
+// gone. Signals noted meanwhile (a new size, a continue) are taken in on
+// the way, and the screen repainted when they ask for it.
 std::vector<InputEvent> TerminalBackend::Pump(int timeout_ms) {
   std::vector<InputEvent> events;
   if (shut_) return events;
@@ -470,45 +477,59 @@ std::vector<InputEvent> TerminalBackend::Pump(int timeout_ms) {
   for (;;) {
     TakeSignalFlags();
     if (repaint_) Paint();
-    if (decoder_.Pending() && NowMs() - last_byte_ms_ >= KeyDecoder::kEscTimeoutMs)
-      decoder_.Timeout(events);
+    if (EscWaitOver()) decoder_.Timeout(events);
     if (small_) KeysAtTheNotice(events);
     if (!events.empty()) return events;
-    int wait = -1;
-    if (timeout_ms >= 0) {
-      long long left = timeout_ms - (NowMs() - start);
-      wait = left > 0 ? static_cast<int>(left) : 0;
-    }
-    if (decoder_.Pending()) {
-      long long left = last_byte_ms_ + KeyDecoder::kEscTimeoutMs - NowMs();
-      int esc = left > 0 ? static_cast<int>(left) : 0;
-      if (wait < 0 || esc < wait) wait = esc;
-    }
     pollfd fds[2] = {{kInFd, POLLIN, 0}, {g.wake.read_fd, POLLIN, 0}};
-    int n = poll(fds, 2, wait);
+    const int n = poll(fds, 2, PollWait(start, timeout_ms));
     if (n < 0) {
       if (errno == EINTR) continue;
       return events;
     }
     if (n == 0) {
-      if (decoder_.Pending() && NowMs() - last_byte_ms_ >= KeyDecoder::kEscTimeoutMs) continue;
+      if (EscWaitOver()) continue;
       if (timeout_ms >= 0 && NowMs() - start >= timeout_ms) return events;
       continue;
     }
     if (fds[1].revents & POLLIN) DrainSelfPipe(g.wake);
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
-      char buf[4096];
-      ssize_t r = ::read(kInFd, buf, sizeof buf);
-      if (r > 0) {
-        last_byte_ms_ = NowMs();
-        decoder_.Feed(std::string_view(buf, static_cast<size_t>(r)), events);
-        // Read while the notice shows (even when the terminal has grown
-        // since and the next round would take that in): dropped.
-        if (small_) KeysAtTheNotice(events);
-      } else if (r == 0 || (errno != EINTR && errno != EAGAIN)) {
-        HangUp();
-      }
-    }
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) ReadInput(events);
+  }
+}
+
+// A sequence has started and no byte came within the Esc timeout: what is
+// pending is taken as typed (a lone Esc).
+bool TerminalBackend::EscWaitOver() const {
+  return decoder_.Pending() && NowMs() - last_byte_ms_ >= KeyDecoder::kEscTimeoutMs;
+}
+
+// How long poll() may wait: what is left of the caller's timeout, at most
+// what is left of the Esc timeout of a pending sequence; -1 without limit.
+int TerminalBackend::PollWait(long long start, int timeout_ms) const {
+  int wait = -1;
+  if (timeout_ms >= 0) {
+    const long long left = timeout_ms - (NowMs() - start);
+    wait = left > 0 ? static_cast<int>(left) : 0;
+  }
+  if (decoder_.Pending()) {
+    const long long left = last_byte_ms_ + KeyDecoder::kEscTimeoutMs - NowMs();
+    const int esc = left > 0 ? static_cast<int>(left) : 0;
+    if (wait < 0 || esc < wait) wait = esc;
+  }
+  return wait;
+}
+
+// One read of what the terminal has sent, through the decoder. Read while
+// the notice shows (even when the terminal has grown since and the next
+// round would take that in): dropped. The end of input is a hang-up.
+void TerminalBackend::ReadInput(std::vector<InputEvent>& events) {
+  char buf[4096];
+  const ssize_t r = ::read(kInFd, buf, sizeof buf);
+  if (r > 0) {
+    last_byte_ms_ = NowMs();
+    decoder_.Feed(std::string_view(buf, static_cast<size_t>(r)), events);
+    if (small_) KeysAtTheNotice(events);
+  } else if (r == 0 || (errno != EINTR && errno != EAGAIN)) {
+    HangUp();
   }
 }
 
