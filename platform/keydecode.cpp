@@ -301,8 +301,12 @@ void EndAt(std::string_view s, size_t i, Seq& q) {
   q.len = i + 1;
   q.status = Seq::Complete;
   // As long as one that arrives in pieces is cut off (Overlong below):
-  // garbage, whatever its final byte says.
-  if (i > kMaxSequence) q.odd = true;
+  // garbage, whatever its final byte says, and ending there as the cut-off
+  // one does (no bytes taken after the final byte).
+  if (i > kMaxSequence) {
+    q.odd = true;
+    return;
+  }
   ScanTrailer(s, q);
 }
 

@@ -344,6 +344,27 @@ TEST(KeyDecoder, RandomStreamsDecodeTheSameHoweverTheyAreCut) {
   }
 }
 
+// A sequence too long to be one is garbage up to its final byte, also when
+// that byte is one after which a short sequence takes more bytes (the X10
+// mouse report's three, the Linux console's F key letter): what follows is
+// typed, in one piece as in pieces.
+TEST(KeyDecoder, AnOverlongSequenceEndsAtItsFinalByteHoweverItIsCut) {
+  for (const char* final : {"[", "M", "~"}) {
+    const std::string stream = "\x1b[" + std::string(70, ':') + final + "~ab";
+    SCOPED_TRACE(Printable(stream));
+    const std::vector<InputEvent> want = {InputEvent::Char('~'), InputEvent::Char('a'),
+                                          InputEvent::Char('b')};
+    KeyDecoder whole(true), cut(true);
+    std::vector<InputEvent> a, b;
+    whole.Feed(stream, a);
+    whole.Timeout(a);
+    for (char ch : stream) cut.Feed(std::string_view(&ch, 1), b);
+    cut.Timeout(b);
+    EXPECT_EQ(Show(a), Show(want));
+    EXPECT_EQ(Show(b), Show(want));
+  }
+}
+
 TEST(KeyDecoder, LoneEscWaitsForTheTimeoutThenDecodingGoesOn) {
   KeyDecoder d(true);
   std::vector<InputEvent> out;
