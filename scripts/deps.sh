@@ -5,7 +5,8 @@
 # directly, otherwise through sudo.
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libgtest-dev googletest libvterm-dev less)
+# clang and its run-time libraries (libFuzzer) build the fuzz targets.
+packages=(cmake g++ make pkg-config libgtest-dev googletest libvterm-dev less clang libclang-rt-dev)
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
   echo "deps.sh: not a Debian system; needed: ${packages[*]}" >&2
