@@ -217,6 +217,10 @@ std::string Cp437ToUtf8Text(std::string_view cp437) {
     uint8_t c = static_cast<uint8_t>(ch);
     if (c < 0x80) {
       out += ch;
+    } else if (c == 0xFF) {
+      // Shown as a plain blank, but in a text it is the no-break space, so
+      // that it reads back as 0xFF and not as a space.
+      AppendUtf8(out, 0x00A0);
     } else {
       AppendUtf8(out, kCp437ToUnicode[c]);
     }

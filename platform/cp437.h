@@ -28,5 +28,6 @@ bool LooksLikeUtf8Text(std::string_view bytes);
 // A UTF-8 text as CP437, one byte a character; a character that CP437 lacks
 // above 127 becomes "?". Invalid bytes also become "?".
 std::string Utf8ToCp437Text(std::string_view utf8);
-// A CP437 text as UTF-8: bytes above 127 become their characters.
+// A CP437 text as UTF-8: bytes above 127 become their characters (0xFF the
+// no-break space); Utf8ToCp437Text gives the same bytes back.
 std::string Cp437ToUtf8Text(std::string_view cp437);

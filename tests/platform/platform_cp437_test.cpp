@@ -136,6 +136,21 @@ TEST(Cp437, TextKeepsTheMovingControlBytes) {
   EXPECT_EQ(Cp437ToTerminal("", true), "");
 }
 
+// A text goes to UTF-8 and back byte for byte: ASCII as itself, every byte
+// above 127 as one character, 0xFF as the no-break space (not the blank it
+// is shown as).
+TEST(Cp437, EveryTextByteRoundTripsThroughUtf8Text) {
+  for (int b = 0x00; b < 0x100; ++b) {
+    SCOPED_TRACE(b);
+    const std::string text = "a" + std::string(1, static_cast<char>(b)) + "z";
+    const std::string utf8 = Cp437ToUtf8Text(text);
+    const std::vector<char32_t> cps = DecodeUtf8(utf8);
+    ASSERT_EQ(cps.size(), 3u);
+    EXPECT_EQ(cps[1], b < 0x80 ? char32_t(b) : b == 0xFF ? char32_t(0x00A0) : kCp437ToUnicode[b]);
+    EXPECT_EQ(Utf8ToCp437Text(utf8), text);
+  }
+}
+
 TEST(Cp437, LocaleIsUtf8) {
   struct {
     const char* lc_all;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/headless.h"
+#include "platform/cp437.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
 #include "platform/program.h"
@@ -307,6 +308,29 @@ TEST_F(TextFiles, ReadAndRewrittenFilesAreUnchanged) {
       EXPECT_EQ(Get(root + "/same.txt"), bytes) << locale;
     }
   }
+}
+
+// A code page 437 text copied line by line to a new file under a UTF-8
+// locale is written in UTF-8 and reads back as the same characters, the
+// no-break space 0xFF too.
+TEST_F(TextFiles, CopiedToANewUtf8FileTheCharactersStay) {
+  std::string dos_made;
+  for (int c = 0x80; c < 0x100; ++c) {
+    dos_made += static_cast<char>(c);
+    if (c % 32 == 31) dos_made += "\r\n";
+  }
+  LocaleFor l("C.UTF-8");
+  Put(root + "/dos.txt", dos_made);
+  const std::vector<std::string> lines = ReadAllLines("DOS.TXT");
+  ASSERT_EQ(lines.size(), 4u);
+  TextFile f;
+  Assign(f, "COPY.TXT");
+  Rewrite(f);
+  for (const std::string& line : lines) WriteLn(f, line);
+  Close(f);
+  EXPECT_EQ(IOResult(), 0);
+  EXPECT_TRUE(LooksLikeUtf8Text(Get(root + "/COPY.TXT")));
+  EXPECT_EQ(ReadAllLines("COPY.TXT"), lines);
 }
 
 // ---- writing ------------------------------------------------------------------
