@@ -49,9 +49,12 @@ class FuzzHome {
   int back_ = -1;
 };
 
-// Writes bytes as the whole file name in the current directory.
+// Writes bytes as the whole file name in the current directory. The old file
+// is removed first rather than cut short: a file system that flushes a
+// truncated file on close (ext4) would make every input wait for the disk.
 inline void WriteFile(const char* name, std::string_view bytes) {
-  const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  unlink(name);
+  const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL, 0644);
   if (fd < 0) abort();
   for (size_t done = 0; done < bytes.size();) {
     const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);

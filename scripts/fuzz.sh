@@ -25,8 +25,10 @@ say() { printf 'fuzz.sh: %s\n' "$*"; }
 
 "$root/scripts/deps.sh"
 
+# Optimised a little, as fuzzing is usually done (many more inputs a second),
+# with the assertions kept and symbols for the reports.
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DZEB_FUZZ=ON -DZEB_TESTS=OFF \
-  -DZEB_SANITIZE=OFF >/dev/null
+  -DZEB_SANITIZE=OFF -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O1 -g" >/dev/null
 targets=${ZEB_FUZZ_TARGETS:-$(cd "$root/fuzz" && ls -1 -- *_fuzz.cpp | sed 's/\.cpp$//' | tr '\n' ' ')}
 # shellcheck disable=SC2086  # the targets are words
 cmake --build "$build" -j"$build_jobs" --target $targets
