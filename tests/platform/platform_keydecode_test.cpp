@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/events.h"
+
 namespace {
 
 #define E "\x1b"
@@ -213,41 +215,13 @@ const std::vector<Case> kCases = {
 };
 // clang-format on
 
-std::string Show(const std::vector<InputEvent>& v) {
-  std::string s;
-  char b[48];
-  for (const InputEvent& e : v) {
-    if (e.kind == InputEvent::Key) {
-      std::snprintf(b, sizeof b, "[%d,%02Xh]", e.ch, e.scan);
-    } else {
-      std::snprintf(b, sizeof b, "[mouse k%d b%d %d,%d]", e.mouse.kind, e.mouse.button, e.mouse.col,
-                    e.mouse.row);
-    }
-    s += b;
-  }
-  return s;
-}
-
-std::string Printable(const std::string& bytes) {
-  std::string s;
-  char b[8];
-  for (unsigned char c : bytes) {
-    if (c == 0x1B) {
-      s += "\\e";
-    } else if (c < 0x20 || c >= 0x7F) {
-      std::snprintf(b, sizeof b, "\\x%02x", c);
-      s += b;
-    } else {
-      s += static_cast<char>(c);
-    }
-  }
-  return s;
-}
+using zebtest::BytesText;
+using zebtest::EventsText;
 
 enum class Split { Whole, ByteByByte };
 
 void CheckCase(const Case& c, Split split) {
-  SCOPED_TRACE(Printable(c.bytes) + (split == Split::Whole ? " (whole)" : " (byte by byte)"));
+  SCOPED_TRACE(BytesText(c.bytes) + (split == Split::Whole ? " (whole)" : " (byte by byte)"));
   KeyDecoder d(true);
   d.SetRxvtFunctionKeys(c.rxvt);
   std::vector<InputEvent> out;
@@ -259,16 +233,16 @@ void CheckCase(const Case& c, Split split) {
   if (c.wait) {
     EXPECT_TRUE(d.Pending());
     // Before the timeout only a part (or nothing) has come out.
-    EXPECT_TRUE(c.want.empty() ? out.empty() : out.size() < c.want.size()) << Show(out);
+    EXPECT_TRUE(c.want.empty() ? out.empty() : out.size() < c.want.size()) << EventsText(out);
     d.Timeout(out);
   } else {
     EXPECT_FALSE(d.Pending()) << "complete input must not wait for the timeout";
     std::vector<InputEvent> more;
     d.Timeout(more);
-    EXPECT_TRUE(more.empty()) << Show(more);
+    EXPECT_TRUE(more.empty()) << EventsText(more);
   }
   EXPECT_FALSE(d.Pending());
-  EXPECT_EQ(Show(out), Show(c.want));
+  EXPECT_EQ(EventsText(out), EventsText(c.want));
   EXPECT_EQ(out, c.want);
 }
 
@@ -325,7 +299,7 @@ TEST(KeyDecoder, RandomStreamsDecodeTheSameHoweverTheyAreCut) {
         for (size_t k = 60 + next() % 10; k > 0; --k) stream += "0123456789;:?"[next() % 13];
       }
     }
-    SCOPED_TRACE(Printable(stream));
+    SCOPED_TRACE(BytesText(stream));
     bool rxvt = next() % 2;
     KeyDecoder whole(true), cut(true);
     whole.SetRxvtFunctionKeys(rxvt);
@@ -339,7 +313,7 @@ TEST(KeyDecoder, RandomStreamsDecodeTheSameHoweverTheyAreCut) {
       i += n;
     }
     cut.Timeout(b);
-    ASSERT_EQ(Show(a), Show(b));
+    ASSERT_EQ(EventsText(a), EventsText(b));
     EXPECT_FALSE(whole.Pending());
   }
 }
@@ -351,7 +325,7 @@ TEST(KeyDecoder, RandomStreamsDecodeTheSameHoweverTheyAreCut) {
 TEST(KeyDecoder, AnOverlongSequenceEndsAtItsFinalByteHoweverItIsCut) {
   for (const char* final : {"[", "M", "~"}) {
     const std::string stream = "\x1b[" + std::string(70, ':') + final + "~ab";
-    SCOPED_TRACE(Printable(stream));
+    SCOPED_TRACE(BytesText(stream));
     const std::vector<InputEvent> want = {InputEvent::Char('~'), InputEvent::Char('a'),
                                           InputEvent::Char('b')};
     KeyDecoder whole(true), cut(true);
@@ -360,8 +334,8 @@ TEST(KeyDecoder, AnOverlongSequenceEndsAtItsFinalByteHoweverItIsCut) {
     whole.Timeout(a);
     for (char ch : stream) cut.Feed(std::string_view(&ch, 1), b);
     cut.Timeout(b);
-    EXPECT_EQ(Show(a), Show(want));
-    EXPECT_EQ(Show(b), Show(want));
+    EXPECT_EQ(EventsText(a), EventsText(want));
+    EXPECT_EQ(EventsText(b), EventsText(want));
   }
 }
 
@@ -386,7 +360,7 @@ TEST(KeyDecoder, X10ReleaseWithoutAPressIsDropped) {
   KeyDecoder d(true);
   std::vector<InputEvent> out;
   d.Feed(E "[M" "#" "!" "!", out);
-  EXPECT_TRUE(out.empty()) << Show(out);
+  EXPECT_TRUE(out.empty()) << EventsText(out);
   // A second release after one press releases nothing more.
   d.Feed(E "[M" "\x21" "!" "!" E "[M" "#" "!" "!" E "[M" "#" "!" "!", out);
   EXPECT_EQ(out, (std::vector<InputEvent>{Press(1, 0, 0), Release(1, 0, 0)}));
@@ -424,21 +398,21 @@ TEST(KeyDecoder, HeldModifiersForTheCursorKeysOfTheLinuxConsole) {
       {kCtrl, E "Od", {X(0x73)}},           {kCtrl, E "[1;2C", {X(0x4D)}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(Printable(c.bytes) + " held " + std::to_string(c.held));
+    SCOPED_TRACE(BytesText(c.bytes) + " held " + std::to_string(c.held));
     g_held = c.held;
     KeyDecoder d(true);
     d.SetHeldModifiers(&Held);
     std::vector<InputEvent> out;
     d.Feed(c.bytes, out);
     d.Timeout(out);
-    EXPECT_EQ(Show(out), Show(c.want));
+    EXPECT_EQ(EventsText(out), EventsText(c.want));
   }
   // Without the function nobody asks.
   g_held = kCtrl;
   KeyDecoder d(true);
   std::vector<InputEvent> out;
   d.Feed(E "[D", out);
-  EXPECT_EQ(Show(out), Show({X(0x4B)}));
+  EXPECT_EQ(EventsText(out), EventsText({X(0x4B)}));
   g_held = 0;
 }
 
@@ -459,12 +433,12 @@ TEST(KeyDecoder, WithoutUtf8BytesAreLatin1) {
       {E "[A" "a", {X(0x48), C('a')}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(Printable(c.bytes));
+    SCOPED_TRACE(BytesText(c.bytes));
     KeyDecoder d(false);
     std::vector<InputEvent> out;
     d.Feed(c.bytes, out);
     d.Timeout(out);
-    EXPECT_EQ(Show(out), Show(c.want));
+    EXPECT_EQ(EventsText(out), EventsText(c.want));
   }
 }
 
@@ -539,8 +513,8 @@ TEST(KeyDecoder, WhatATerminalEmulatorSends) {
           {VTERM_MOD_ALT, k.alt}, {VTERM_MOD_CTRL | VTERM_MOD_SHIFT, k.ctrl}};
       for (const auto& [mod, scan] : variants) {
         std::string bytes = vt.Key(k.key, mod);
-        SCOPED_TRACE(Printable(bytes));
-        EXPECT_EQ(Show(DecodeAll(bytes)), Show({X(scan)}));
+        SCOPED_TRACE(BytesText(bytes));
+        EXPECT_EQ(EventsText(DecodeAll(bytes)), EventsText({X(scan)}));
       }
     }
   }
@@ -561,8 +535,8 @@ TEST(KeyDecoder, WhatATerminalEmulatorSends) {
       {vt.Char(0x20AC, VTERM_MOD_NONE), {}},
   };
   for (const auto& o : others) {
-    SCOPED_TRACE(Printable(o.bytes));
-    EXPECT_EQ(Show(DecodeAll(o.bytes)), Show(o.want));
+    SCOPED_TRACE(BytesText(o.bytes));
+    EXPECT_EQ(EventsText(DecodeAll(o.bytes)), EventsText(o.want));
   }
 }
 
