@@ -14,11 +14,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/files.h"
 #include "support/headless.h"
 #include "platform/cp437.h"
 #include "platform/crt.h"
@@ -30,24 +29,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string MakeTempDir() {
-  char tmpl[] = "/tmp/zebtext-XXXXXX";
-  char* d = mkdtemp(tmpl);
-  EXPECT_NE(d, nullptr);
-  return d ? fs::canonical(d).string() : std::string();
-}
-
-void Put(const std::string& path, const std::string& content) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f << content;
-}
-
-std::string Get(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+using zebtest::ReadFile;
+using zebtest::WriteFile;
 
 std::vector<std::string> Listing(const std::string& dir) {
   std::vector<std::string> r;
@@ -60,22 +43,18 @@ std::vector<std::string> Listing(const std::string& dir) {
 class TextFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = MakeTempDir();
+    root = zebtest::MakeTempDir("zebtext");
+    ASSERT_FALSE(root.empty());
     std::string drives = "D=" + root;
     setenv("ZEB_DRIVES", drives.c_str(), 1);
     ASSERT_EQ(chdir(root.c_str()), 0);
-    ResetDosState();
-    IOChecks = false;
-    (void)IOResult();
+    ResetPlatform();
   }
   void TearDown() override {
-    IOChecks = false;
-    (void)IOResult();
     EXPECT_EQ(chdir("/tmp"), 0);
-    std::error_code ec;
-    fs::remove_all(root, ec);
+    zebtest::RemoveTree(root);
     unsetenv("ZEB_DRIVES");
-    ResetDosState();
+    ResetPlatform();
   }
   std::string root;
 };
@@ -102,7 +81,7 @@ TEST_F(TextFiles, ReadsEveryKindOfLineEnd) {
       {"long line cut at 255", std::string(300, 'x') + "\r\nNEXT\r\n", {std::string(255, 'x'), "NEXT"}},
   };
   for (const Case& c : cases) {
-    Put(root + "/in.txt", c.content);
+    WriteFile(root + "/in.txt", c.content);
     TextFile f;
     Assign(f, "IN.TXT");
     Reset(f);
@@ -121,7 +100,7 @@ TEST_F(TextFiles, ReadsEveryKindOfLineEnd) {
 }
 
 TEST_F(TextFiles, ReadTakesAtMostNCharactersOfTheLine) {
-  Put(root + "/in.txt", "ABCDEFG\r\nHI\x1AJK");
+  WriteFile(root + "/in.txt", "ABCDEFG\r\nHI\x1AJK");
   TextFile f;
   Assign(f, "d:\\in.txt");
   Reset(f);
@@ -216,14 +195,14 @@ TEST_F(TextFiles, Utf8FilesReadAsTheirCodePageCharacters) {
       {"a character across two chunks", straddle, {std::string(255, 'a'), }},
   };
   for (const Case& c : cases) {
-    Put(root + "/in.txt", c.bytes);
+    WriteFile(root + "/in.txt", c.bytes);
     EXPECT_EQ(ReadAllLines("IN.TXT"), c.lines) << c.what;
     EXPECT_EQ(IOResult(), 0) << c.what;
   }
 
   // Read counts characters: "é" is one, and the character cut by the
   // chunk's end comes through whole.
-  Put(root + "/in.txt", straddle);
+  WriteFile(root + "/in.txt", straddle);
   TextFile f;
   Assign(f, "IN.TXT");
   Reset(f);
@@ -268,7 +247,7 @@ TEST_F(TextFiles, ReplacedAndAppendedFilesKeepTheirEncoding) {
   for (const Case& c : cases) {
     LocaleFor locale(c.locale);
     unlink((root + "/OUT.TXT").c_str());
-    if (c.exists) Put(root + "/OUT.TXT", c.old_bytes);
+    if (c.exists) WriteFile(root + "/OUT.TXT", c.old_bytes);
     TextFile f;
     Assign(f, "OUT.TXT");
     if (c.append)
@@ -278,7 +257,7 @@ TEST_F(TextFiles, ReplacedAndAppendedFilesKeepTheirEncoding) {
     WriteLn(f, "Caf\x82");
     Close(f);
     EXPECT_EQ(IOResult(), 0) << c.what;
-    EXPECT_EQ(Get(root + "/OUT.TXT"), c.expected) << c.what;
+    EXPECT_EQ(ReadFile(root + "/OUT.TXT"), c.expected) << c.what;
   }
 }
 
@@ -297,7 +276,7 @@ TEST_F(TextFiles, ReadAndRewrittenFilesAreUnchanged) {
   for (const char* locale : {"C.UTF-8", "C"}) {
     for (const std::string& bytes : {dos_made, linux_made}) {
       LocaleFor l(locale);
-      Put(root + "/same.txt", bytes);
+      WriteFile(root + "/same.txt", bytes);
       std::vector<std::string> lines = ReadAllLines("SAME.TXT");
       TextFile f;
       Assign(f, "SAME.TXT");
@@ -305,7 +284,7 @@ TEST_F(TextFiles, ReadAndRewrittenFilesAreUnchanged) {
       for (const std::string& line : lines) WriteLn(f, line);
       Close(f);
       EXPECT_EQ(IOResult(), 0);
-      EXPECT_EQ(Get(root + "/same.txt"), bytes) << locale;
+      EXPECT_EQ(ReadFile(root + "/same.txt"), bytes) << locale;
     }
   }
 }
@@ -320,7 +299,7 @@ TEST_F(TextFiles, CopiedToANewUtf8FileTheCharactersStay) {
     if (c % 32 == 31) dos_made += "\r\n";
   }
   LocaleFor l("C.UTF-8");
-  Put(root + "/dos.txt", dos_made);
+  WriteFile(root + "/dos.txt", dos_made);
   const std::vector<std::string> lines = ReadAllLines("DOS.TXT");
   ASSERT_EQ(lines.size(), 4u);
   TextFile f;
@@ -329,7 +308,7 @@ TEST_F(TextFiles, CopiedToANewUtf8FileTheCharactersStay) {
   for (const std::string& line : lines) WriteLn(f, line);
   Close(f);
   EXPECT_EQ(IOResult(), 0);
-  EXPECT_TRUE(LooksLikeUtf8Text(Get(root + "/COPY.TXT")));
+  EXPECT_TRUE(LooksLikeUtf8Text(ReadFile(root + "/COPY.TXT")));
   EXPECT_EQ(ReadAllLines("COPY.TXT"), lines);
 }
 
@@ -347,22 +326,22 @@ TEST_F(TextFiles, WritesCrLfAndAppends) {
   Close(f);
   ASSERT_EQ(IOResult(), 0);
   EXPECT_EQ(Listing(root), std::vector<std::string>{"OUT.TXT"});  // the DOS spelling
-  EXPECT_EQ(Get(root + "/OUT.TXT"), "ABC\r\n\r\n" + std::string(10000, 'z') + "\r\n");
+  EXPECT_EQ(ReadFile(root + "/OUT.TXT"), "ABC\r\n\r\n" + std::string(10000, 'z') + "\r\n");
 
   Append(f);
   WriteLn(f, "MORE");
   Close(f);
   ASSERT_EQ(IOResult(), 0);
-  EXPECT_EQ(Get(root + "/OUT.TXT"), "ABC\r\n\r\n" + std::string(10000, 'z') + "\r\nMORE\r\n");
+  EXPECT_EQ(ReadFile(root + "/OUT.TXT"), "ABC\r\n\r\n" + std::string(10000, 'z') + "\r\nMORE\r\n");
 
   // Appending overwrites a Ctrl-Z that ends the data.
-  Put(root + "/z.txt", "OLD\r\n\x1A");
+  WriteFile(root + "/z.txt", "OLD\r\n\x1A");
   Assign(f, "Z.TXT");
   Append(f);
   WriteLn(f, "NEW");
   Close(f);
   ASSERT_EQ(IOResult(), 0);
-  EXPECT_EQ(Get(root + "/z.txt"), "OLD\r\nNEW\r\n");
+  EXPECT_EQ(ReadFile(root + "/z.txt"), "OLD\r\nNEW\r\n");
 
   // Opening a written file again closes it first: what was written counts.
   Assign(f, "AGAIN.TXT");
@@ -382,14 +361,14 @@ TEST_F(TextFiles, WritesCrLfAndAppends) {
 }
 
 TEST_F(TextFiles, ReplacingKeepsTheOldFileUntilClose) {
-  Put(root + "/menu.zeb", "OLD\r\n");
+  WriteFile(root + "/menu.zeb", "OLD\r\n");
   ASSERT_EQ(chmod((root + "/menu.zeb").c_str(), 0640), 0);
   TextFile f;
   Assign(f, "MENU.ZEB");  // found under its lower-case host name
   Rewrite(f);
   ASSERT_EQ(IOResult(), 0);
   WriteLn(f, "NEW");
-  EXPECT_EQ(Get(root + "/menu.zeb"), "OLD\r\n");
+  EXPECT_EQ(ReadFile(root + "/menu.zeb"), "OLD\r\n");
   // The temporary file is not part of the DOS view.
   SearchRec s;
   FindFirst("*.*", faAnyFile, s);
@@ -399,7 +378,7 @@ TEST_F(TextFiles, ReplacingKeepsTheOldFileUntilClose) {
   EXPECT_EQ(DosError, DosNoMoreFiles);
   Close(f);
   ASSERT_EQ(IOResult(), 0);
-  EXPECT_EQ(Get(root + "/menu.zeb"), "NEW\r\n");
+  EXPECT_EQ(ReadFile(root + "/menu.zeb"), "NEW\r\n");
   EXPECT_EQ(Listing(root), std::vector<std::string>{"menu.zeb"});
   struct stat st;
   ASSERT_EQ(stat((root + "/menu.zeb").c_str(), &st), 0);
@@ -407,7 +386,7 @@ TEST_F(TextFiles, ReplacingKeepsTheOldFileUntilClose) {
 }
 
 TEST_F(TextFiles, EndingWithoutCloseLeavesTheOldFileAndNoTemporary) {
-  Put(root + "/keep.txt", "OLD\r\n");
+  WriteFile(root + "/keep.txt", "OLD\r\n");
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
@@ -421,12 +400,12 @@ TEST_F(TextFiles, EndingWithoutCloseLeavesTheOldFileAndNoTemporary) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(Get(root + "/keep.txt"), "OLD\r\n");
+  EXPECT_EQ(ReadFile(root + "/keep.txt"), "OLD\r\n");
   EXPECT_EQ(Listing(root), std::vector<std::string>{"keep.txt"});
 }
 
 TEST_F(TextFiles, ReadOnlyTargetIsRefusedAndLeftAlone) {
-  Put(root + "/locked.txt", "KEEP\r\n");
+  WriteFile(root + "/locked.txt", "KEEP\r\n");
   ASSERT_EQ(chmod((root + "/locked.txt").c_str(), 0444), 0);
   TextFile f;
   Assign(f, "LOCKED.TXT");
@@ -442,7 +421,7 @@ TEST_F(TextFiles, ReadOnlyTargetIsRefusedAndLeftAlone) {
   Assign(u, "LOCKED.TXT");
   Reset(u);
   EXPECT_EQ(IOResult(), DosAccessDenied);  // the existence test opens for reading and writing
-  EXPECT_EQ(Get(root + "/locked.txt"), "KEEP\r\n");
+  EXPECT_EQ(ReadFile(root + "/locked.txt"), "KEEP\r\n");
   EXPECT_EQ(Listing(root), std::vector<std::string>{"locked.txt"});
   struct stat st;
   ASSERT_EQ(stat((root + "/locked.txt").c_str(), &st), 0);
@@ -483,7 +462,7 @@ class FullDisk : public TextFiles {
 
 TEST_F(FullDisk, FailedReplaceKeepsTheOldFileWhole) {
   const std::string old = "OLD CONTENT\r\n" + std::string(8000, 'o') + "\r\n";
-  Put(mnt + "/data.txt", old);
+  WriteFile(mnt + "/data.txt", old);
   const std::string big(1000, 'n');
   for (bool write_checked : {false, true}) {
     TextFile f;
@@ -505,7 +484,7 @@ TEST_F(FullDisk, FailedReplaceKeepsTheOldFileWhole) {
     // the old one.
     Close(f);
     EXPECT_EQ(IOResult(), RtDiskWriteError);
-    EXPECT_EQ(Get(mnt + "/data.txt"), old);
+    EXPECT_EQ(ReadFile(mnt + "/data.txt"), old);
     EXPECT_EQ(Listing(mnt), std::vector<std::string>{"data.txt"});
   }
   // A replacement that fits still works on the same disk.
@@ -515,11 +494,11 @@ TEST_F(FullDisk, FailedReplaceKeepsTheOldFileWhole) {
   WriteLn(f, "SMALL");
   Close(f);
   EXPECT_EQ(IOResult(), 0);
-  EXPECT_EQ(Get(mnt + "/data.txt"), "SMALL\r\n");
+  EXPECT_EQ(ReadFile(mnt + "/data.txt"), "SMALL\r\n");
 }
 
 TEST_F(FullDisk, NewFileOnAFullDiskFailsAtTheLatestAtClose) {
-  Put(mnt + "/filler", std::string(60 * 1024, 'f'));
+  WriteFile(mnt + "/filler", std::string(60 * 1024, 'f'));
   TextFile f;
   Assign(f, "D:\\SMALL\\NEW.TXT");
   Rewrite(f);
@@ -538,7 +517,7 @@ TEST_F(FullDisk, NewFileOnAFullDiskFailsAtTheLatestAtClose) {
 // ---- the pending code and the immediate stop ---------------------------------
 
 TEST_F(TextFiles, PendingCodeStopsLaterOperationsUntilRead) {
-  Put(root + "/here.txt", "LINE\r\n");
+  WriteFile(root + "/here.txt", "LINE\r\n");
   TextFile missing, out, in;
   Assign(missing, "NOFILE.TXT");
   Reset(missing);
@@ -576,7 +555,7 @@ TEST_F(TextFiles, PendingCodeStopsLaterOperationsUntilRead) {
 }
 
 TEST_F(TextFiles, RunTimeCodesOfMisuse) {
-  Put(root + "/here.txt", "LINE\r\n");
+  WriteFile(root + "/here.txt", "LINE\r\n");
   fs::create_directories(root + "/adir");
   TextFile f, never;
   std::string s;
@@ -614,7 +593,7 @@ TEST_F(TextFiles, RunTimeCodesOfMisuse) {
 }
 
 TEST_F(TextFiles, UntypedExistenceTest) {
-  Put(root + "/there.zeb", "x");
+  WriteFile(root + "/there.zeb", "x");
   fs::create_directories(root + "/adir");
   struct Case {
     const char* name;
@@ -635,7 +614,7 @@ TEST_F(TextFiles, UntypedExistenceTest) {
       EXPECT_EQ(IOResult(), RtFileNotOpen) << c.name;
     }
   }
-  EXPECT_EQ(Get(root + "/there.zeb"), "x");
+  EXPECT_EQ(ReadFile(root + "/there.zeb"), "x");
 }
 
 bool ScreenShows(const std::string& text) {
@@ -647,7 +626,7 @@ bool ScreenShows(const std::string& text) {
 TEST_F(TextFiles, ChecksOnStopTheProgramWithTheRunTimeError) {
   UseHeadless();
   InterceptProgramEnd();
-  Put(root + "/here.txt", "LINE\r\n");
+  WriteFile(root + "/here.txt", "LINE\r\n");
   struct Case {
     std::function<void()> op;
     int code;
