@@ -23,22 +23,14 @@
 #include "platform/dos.h"
 #include "platform/dosnames.h"
 #include "platform/hostpath.h"
+#include "support/files.h"
+#include "support/headless.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string MakeTempDir() {
-  char tmpl[] = "/tmp/zebdos-XXXXXX";
-  char* d = mkdtemp(tmpl);
-  EXPECT_NE(d, nullptr);
-  return d ? fs::canonical(d).string() : std::string();
-}
-
-void Touch(const std::string& path, const std::string& content = "") {
-  std::ofstream f(path, std::ios::binary);
-  f << content;
-}
+using zebtest::WriteFile;
 
 std::string Cwd() {
   char* wd = getcwd(nullptr, 0);
@@ -52,22 +44,20 @@ std::string Cwd() {
 class DosTree : public ::testing::Test {
  protected:
   void SetUp() override {
-    d_root = MakeTempDir();
-    e_root = MakeTempDir();
+    d_root = zebtest::MakeTempDir("zebdos");
+    e_root = zebtest::MakeTempDir("zebdos");
+    ASSERT_FALSE(d_root.empty() || e_root.empty());
     std::string drives = "D=" + d_root + ";e=" + e_root + ";G=" + d_root + "/gone;X=relative";
     setenv("ZEB_DRIVES", drives.c_str(), 1);
     ASSERT_EQ(chdir(d_root.c_str()), 0);
-    ResetDosState();
-    DosError = 0;
+    ResetPlatform();
   }
   void TearDown() override {
     EXPECT_EQ(chdir("/tmp"), 0);
-    std::error_code ec;
-    fs::permissions(d_root, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(d_root, ec);
-    fs::remove_all(e_root, ec);
+    zebtest::RemoveTree(d_root);
+    zebtest::RemoveTree(e_root);
     unsetenv("ZEB_DRIVES");
-    ResetDosState();
+    ResetPlatform();
   }
   std::string d_root, e_root;
 };
@@ -116,8 +106,8 @@ TEST_F(DosTree, HostNamesGetDosNames) {
       {"trailing.", "TRAILI~1"},           {"plus+sign.txt", "PLUSSI~1.TXT"},
       {"caf\xc3\xa9.txt", "CAF~1.TXT"},     {"12345678.123", "12345678.123"},     {"123456789.12", "123456~1.12"},
   };
-  for (const Case& c : cases) Touch(d_root + "/" + c.host);
-  Touch(d_root + "/.hidden");
+  for (const Case& c : cases) WriteFile(d_root + "/" + c.host, "");
+  WriteFile(d_root + "/.hidden", "");
   for (const Case& c : cases) EXPECT_EQ(DosNameOf(d_root, c.host), c.dos) << c.host;
 
   // The listing shows exactly these names, in DOS name order, and not the
@@ -135,8 +125,8 @@ TEST_F(DosTree, HostNamesGetDosNames) {
 }
 
 TEST_F(DosTree, AliasesStepAroundRealNamesAndCountPastNine) {
-  Touch(d_root + "/LONGFI~1.TXT");
-  for (int i = 0; i < 11; ++i) Touch(d_root + "/longfilename" + std::string(1, static_cast<char>('a' + i)) + ".txt");
+  WriteFile(d_root + "/LONGFI~1.TXT", "");
+  for (int i = 0; i < 11; ++i) WriteFile(d_root + "/longfilename" + std::string(1, static_cast<char>('a' + i)) + ".txt", "");
   // Host order: LONGFI~1.TXT keeps its name, then the long ones take
   // ~2 .. ~12; from ~10 on the base gives up one more character.
   EXPECT_EQ(DosNameOf(d_root, "LONGFI~1.TXT"), "LONGFI~1.TXT");
@@ -151,9 +141,9 @@ TEST_F(DosTree, AliasesStepAroundRealNamesAndCountPastNine) {
 TEST_F(DosTree, UpperCaseDosPathsFindLowerCaseHostNames) {
   fs::create_directories(d_root + "/menus/games");
   fs::create_directories(d_root + "/menus/longdirectoryname");
-  Touch(d_root + "/menus/games/chess.zeb");
-  Touch(d_root + "/menus/longdirectoryname/x.txt");
-  Touch(d_root + "/afile.txt");
+  WriteFile(d_root + "/menus/games/chess.zeb", "");
+  WriteFile(d_root + "/menus/longdirectoryname/x.txt", "");
+  WriteFile(d_root + "/afile.txt", "");
   struct Case {
     const char* dos;
     int code;
@@ -195,7 +185,7 @@ TEST_F(DosTree, UpperCaseDosPathsFindLowerCaseHostNames) {
 // 0x82); the host directory is named in UTF-8.
 TEST_F(DosTree, CodePageNamesFindUtf8HostNames) {
   fs::create_directories(d_root + "/Caf\xC3\xA9/\xC3\x9C" "ber");
-  Touch(d_root + "/Caf\xC3\xA9/\xC3\x9C" "ber/men\xC3\xBC.zeb");
+  WriteFile(d_root + "/Caf\xC3\xA9/\xC3\x9C" "ber/men\xC3\xBC.zeb", "");
   struct Case {
     const char* dos;
     std::string host;
@@ -462,12 +452,12 @@ std::string Names(const std::vector<Found>& v) {
 
 TEST_F(DosTree, DirectorySearchWithAttributesAndCodes) {
   fs::create_directories(d_root + "/sub/deeper");
-  Touch(d_root + "/b.zeb", "0123456789");
-  Touch(d_root + "/a.txt", "abc");
-  Touch(d_root + "/Long Name.zeb", "x");
-  Touch(d_root + "/locked.txt", "ro");
-  Touch(d_root + "/.secret.zeb");
-  Touch(d_root + "/sub/menu.zeb", "12345");
+  WriteFile(d_root + "/b.zeb", "0123456789");
+  WriteFile(d_root + "/a.txt", "abc");
+  WriteFile(d_root + "/Long Name.zeb", "x");
+  WriteFile(d_root + "/locked.txt", "ro");
+  WriteFile(d_root + "/.secret.zeb", "");
+  WriteFile(d_root + "/sub/menu.zeb", "12345");
   ASSERT_EQ(chmod((d_root + "/locked.txt").c_str(), 0444), 0);
   ASSERT_EQ(mkfifo((d_root + "/pipe").c_str(), 0644), 0);
   SetMtime(d_root + "/b.zeb", LocalTime(1993, 3, 7, 14, 5, 30));
@@ -677,9 +667,9 @@ TEST(HostPath, SplitJoinAndDirName) {
 }
 
 TEST_F(DosTree, HostListingIsSortedAndLeavesDotNamesOutUnlessAsked) {
-  Touch(d_root + "/b");
-  Touch(d_root + "/A");
-  Touch(d_root + "/.dot");
+  WriteFile(d_root + "/b", "");
+  WriteFile(d_root + "/A", "");
+  WriteFile(d_root + "/.dot", "");
   fs::create_directories(d_root + "/c");
   std::vector<std::string> names = {"stale"};
   EXPECT_EQ(ListHostDirectory(d_root, names), 0);
@@ -741,7 +731,7 @@ void WaitUntilSettled(const std::vector<std::string>& dirs) {
 TEST_F(DosTree, CurrentPathFollowsEveryChangeAtOnce) {
   const std::string top = d_root + "/LongDirectoryName";
   fs::create_directories(top + "/sub/deep");
-  for (int i = 0; i < 50; ++i) Touch(top + "/file" + std::to_string(i) + ".txt");
+  for (int i = 0; i < 50; ++i) WriteFile(top + "/file" + std::to_string(i) + ".txt", "");
   ASSERT_EQ(ChangeDir("D:\\LONGDI~1\\SUB\\DEEP"), 0);
   ASSERT_EQ(Cwd(), top + "/sub/deep");
   WaitUntilSettled({d_root, top, top + "/sub", top + "/sub/deep"});
@@ -756,10 +746,10 @@ TEST_F(DosTree, CurrentPathFollowsEveryChangeAtOnce) {
       // Both clash with the top directory and sort before it: each pushes
       // its alias one on, though they come within a clock tick.
       {"a clashing name", [&] { fs::create_directories(d_root + "/LongDirectoryA"); }, "D:\\LONGDI~2\\SUB\\DEEP"},
-      {"a second clashing name", [&] { Touch(d_root + "/LongDirectory0"); }, "D:\\LONGDI~3\\SUB\\DEEP"},
+      {"a second clashing name", [&] { WriteFile(d_root + "/LongDirectory0", ""); }, "D:\\LONGDI~3\\SUB\\DEEP"},
       {"a clashing name gone", [&] { fs::remove(d_root + "/LongDirectoryA"); }, "D:\\LONGDI~2\\SUB\\DEEP"},
       {"the other gone", [&] { fs::remove(d_root + "/LongDirectory0"); }, "D:\\LONGDI~1\\SUB\\DEEP"},
-      {"a name that sorts after", [&] { Touch(d_root + "/LongDirectoryZ"); }, "D:\\LONGDI~1\\SUB\\DEEP"},
+      {"a name that sorts after", [&] { WriteFile(d_root + "/LongDirectoryZ", ""); }, "D:\\LONGDI~1\\SUB\\DEEP"},
       {"a parent renamed", [&] { fs::rename(top + "/sub", top + "/renamed"); }, "D:\\LONGDI~1\\RENAMED\\DEEP"},
       {"a parent's case changed", [&] { fs::rename(top + "/renamed", top + "/Renamed"); },
        "D:\\LONGDI~1\\RENAMED\\DEEP"},
@@ -786,7 +776,7 @@ TEST_F(DosTree, CurrentPathFollowsEveryChangeAtOnce) {
     GetDir(0, dir);
     EXPECT_EQ(dir, s.dir) << s.what << ", again";
     // A name relative to the current directory is found there.
-    Touch(Cwd() + "/here.txt");
+    WriteFile(Cwd() + "/here.txt", "");
     EXPECT_EQ(DosToHost("HERE.TXT", host), 0) << s.what;
     EXPECT_EQ(host, Cwd() + "/here.txt") << s.what;
   }
@@ -796,8 +786,8 @@ TEST_F(DosTree, CurrentPathFollowsEveryChangeAtOnce) {
 // alias, a new file, a removed one, each seen by the very next lookup,
 // search and DOS name.
 TEST_F(DosTree, LookupsInAKeptDirectorySeeEveryChange) {
-  Touch(d_root + "/longfilename.txt", "old");
-  Touch(d_root + "/other.txt");
+  WriteFile(d_root + "/longfilename.txt", "old");
+  WriteFile(d_root + "/other.txt", "");
   WaitUntilSettled({d_root});
   auto listing = [] {
     std::vector<std::string> names;
@@ -811,7 +801,7 @@ TEST_F(DosTree, LookupsInAKeptDirectorySeeEveryChange) {
   EXPECT_EQ(listing(), (std::vector<std::string>{"LONGFI~1.TXT", "OTHER.TXT"}));
   EXPECT_EQ(DosNameOf(d_root, "longfilename.txt"), "LONGFI~1.TXT");
 
-  Touch(d_root + "/longfileA.txt", "new");  // sorts first: it takes ~1
+  WriteFile(d_root + "/longfileA.txt", "new");  // sorts first: it takes ~1
   ASSERT_EQ(DosToHost("LONGFI~1.TXT", host), 0);
   EXPECT_EQ(host, d_root + "/longfileA.txt");
   ASSERT_EQ(DosToHost("LONGFI~2.TXT", host), 0);
@@ -839,7 +829,7 @@ TEST_F(DosTree, LookupsInAKeptDirectorySeeEveryChange) {
 TEST_F(DosTree, UnchangedDirectoriesAreNotReadAgain) {
   const std::string big = d_root + "/big";
   fs::create_directories(big + "/a/b");
-  for (int i = 0; i < 500; ++i) Touch(big + "/file" + std::to_string(i) + ".txt");
+  for (int i = 0; i < 500; ++i) WriteFile(big + "/file" + std::to_string(i) + ".txt", "");
   ASSERT_EQ(ChangeDir("\\BIG\\A\\B"), 0);
   WaitUntilSettled({d_root, big, big + "/a", big + "/a/b"});
 
@@ -858,7 +848,7 @@ TEST_F(DosTree, UnchangedDirectoriesAreNotReadAgain) {
 
   // One new name in the big directory: it alone is read again, on every
   // call while the change is recent, and not once it has settled.
-  Touch(big + "/new.txt");
+  WriteFile(big + "/new.txt", "");
   GetDir(0, dir);
   EXPECT_EQ(DirectoryReads(), reads + 1);
   GetDir(0, dir);
