@@ -844,6 +844,15 @@ TEST_F(DosTree, UnchangedDirectoriesAreNotReadAgain) {
   }
   EXPECT_EQ(dir, "D:\\BIG\\A\\B");
   EXPECT_EQ(host, big + "/file7.txt");
+  // Nor do a search in the big directory and the DOS names of its files.
+  for (int i = 0; i < 3; ++i) {
+    SearchRec s;
+    FindFirst("D:\\BIG\\FILE49?.TXT", faAnyFile, s);
+    std::vector<std::string> names;
+    for (; DosError == 0; FindNext(s)) names.push_back(s.Name);
+    EXPECT_EQ(names.size(), 11u);  // FILE49.TXT and FILE490.TXT .. FILE499.TXT
+    EXPECT_EQ(DosNameOf(big, "file123.txt"), "FILE123.TXT");
+  }
   EXPECT_EQ(DirectoryReads(), reads) << "directories read again though none changed";
 
   // One new name in the big directory: it alone is read again, on every
