@@ -869,3 +869,38 @@ TEST_F(DosTree, UnchangedDirectoriesAreNotReadAgain) {
   EXPECT_EQ(DirectoryReads(), reads + 3);
   EXPECT_EQ(dir, "D:\\BIG\\A\\B");
 }
+
+// A kept directory that its owner makes unreadable answers as an unreadable
+// one at once: its aliases are no longer known, its host names still are;
+// made readable again, its aliases are back. Run as an unprivileged user
+// (as root, a child process becomes "nobody", which owns the directory).
+TEST_F(DosTree, KeptDirectoryMadeUnreadableIsNoLongerListed) {
+  const std::string open_dir = d_root + "/open";
+  fs::create_directories(open_dir + "/Long Name");
+  ASSERT_EQ(chmod(d_root.c_str(), 0755), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(open_dir.c_str(), 65534, 65534), 0);
+  }
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+    ResetDosState();
+    WaitUntilSettled({d_root, open_dir});
+    int failed = 0;
+    std::string host;
+    if (DosToHost("\\OPEN\\LONGNA~1", host) != 0 || host != open_dir + "/Long Name") failed |= 1;
+    if (chmod(open_dir.c_str(), 0311) != 0) _exit(101);  // its owner may enter it, not read it
+    if (DosToHost("\\OPEN\\LONGNA~1", host) != DosAccessDenied) failed |= 2;
+    if (DosToHost("\\OPEN\\Long Name", host) != 0 || host != open_dir + "/Long Name") failed |= 4;
+    if (chmod(open_dir.c_str(), 0755) != 0) _exit(101);
+    if (DosToHost("\\OPEN\\LONGNA~1", host) != 0 || host != open_dir + "/Long Name") failed |= 8;
+    _exit(failed);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1 alias while readable, 2 alias once unreadable, 4 host name once "
+                                       "unreadable, 8 alias readable again, 100 no unprivileged user, "
+                                       "101 no chmod";
+}
