@@ -2,6 +2,7 @@
 // directories, directory search and the DOS run time's name helpers.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,14 +22,23 @@ constexpr uint8_t faDirectory = 0x10;
 constexpr uint8_t faArchive = 0x20;
 constexpr uint8_t faAnyFile = 0x3F;
 
+struct DosDirMap;
+
 struct SearchRec {
   uint8_t Attr = 0;
   int32_t Time = 0;  // packed DOS date and time
   int32_t Size = 0;
   std::string Name;  // DOS 8.3 name, upper case
-  // The search in progress (private to the DOS services).
+  // The search in progress (private to the DOS services): "." and ".."
+  // first, then the directory's names that the mask matches, in DOS name
+  // order, each looked at when the search reaches it.
   std::vector<SearchRec> pending;
   size_t next = 0;
+  std::shared_ptr<const DosDirMap> dir_map;
+  std::string host_dir;
+  std::vector<size_t> matches;
+  size_t next_match = 0;
+  bool want_dirs = false;
 };
 
 // Find first / find next with a DOS mask ("C:\MENUS\*.ZEB", "*.*") and an

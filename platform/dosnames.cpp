@@ -213,6 +213,10 @@ int MapDirectory(const std::string& host_dir, DosDirMap& out) {
       out.entries[i].dos = alias;
     }
   }
+  out.in_dos_order.resize(out.entries.size());
+  for (size_t i = 0; i < out.entries.size(); ++i) out.in_dos_order[i] = i;
+  std::sort(out.in_dos_order.begin(), out.in_dos_order.end(),
+            [&](size_t a, size_t b) { return out.entries[a].dos < out.entries[b].dos; });
   for (size_t i = 0; i < out.entries.size(); ++i) {
     const DosDirEntry& e = out.entries[i];
     out.by_dos.emplace(e.dos, i);

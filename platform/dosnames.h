@@ -30,6 +30,7 @@ struct DosDirEntry {
 // The DOS names of one host directory, in host name order.
 struct DosDirMap {
   std::vector<DosDirEntry> entries;
+  std::vector<size_t> in_dos_order;                  // the entries in DOS name order
   std::unordered_map<std::string, size_t> by_dos;    // DOS name -> entry
   std::unordered_map<std::string, size_t> by_host;   // host name -> entry
   std::unordered_map<std::string, size_t> by_upper;  // upper-cased host name -> first entry

@@ -1,7 +1,10 @@
 // Directory search: find first / find next with DOS wildcard masks matched
 // field by field on the 8+3 name, and the DOS packing of dates and times.
 // Results: "." and ".." first in a subdirectory, then the rest in DOS name
-// order; the search leaves its code in DosError.
+// order; the search leaves its code in DosError. The names come from the
+// directory's map as the search starts; each entry's attributes, size and
+// time are read when the search reaches it, so a search costs the names it
+// goes through, not the whole directory's.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,22 +24,24 @@ namespace {
 
 // Splits a DOS name into its two fields, the way a name is laid out in a
 // directory entry ("." and ".." are bases without an extension).
-void SplitFields(std::string_view name, std::string& base, std::string& ext) {
+void SplitFields(std::string_view name, std::string_view& base, std::string_view& ext) {
   if (name == "." || name == "..") {
-    base = std::string(name);
-    ext.clear();
+    base = name;
+    ext = {};
     return;
   }
   size_t dot = name.find('.');
-  base = std::string(name.substr(0, dot));
-  ext = dot == std::string_view::npos ? std::string() : std::string(name.substr(dot + 1));
+  base = name.substr(0, dot);
+  ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
 }
 
 // One field of a mask against one field of a name, both padded with blanks
-// to the field's width: "*" turns the rest of the mask field into "?", and
-// "?" matches any character, the padding blank included.
-bool FieldMatches(const std::string& mask, const std::string& name, size_t width) {
-  std::string m(width, ' '), n(width, ' ');
+// to the field's width (at most 8): "*" turns the rest of the mask field
+// into "?", and "?" matches any character, the padding blank included.
+bool FieldMatches(std::string_view mask, std::string_view name, size_t width) {
+  char m[8], n[8];
+  std::fill(m, m + width, ' ');
+  std::fill(n, n + width, ' ');
   for (size_t i = 0; i < mask.size() && i < width; ++i) {
     if (mask[i] == '*') {
       for (size_t j = i; j < width; ++j) m[j] = '?';
@@ -121,15 +126,47 @@ int SearchDirectory(std::string_view dir_part, int& drive, std::vector<std::stri
 }  // namespace
 
 bool DosMaskMatches(std::string_view mask, std::string_view name) {
-  std::string mb, me, nb, ne;
+  std::string_view mb, me, nb, ne;
   SplitFields(mask, mb, me);
   SplitFields(name, nb, ne);
   return FieldMatches(mb, nb, 8) && FieldMatches(me, ne, 3);
 }
 
-void FindFirst(std::string_view path, uint8_t attr, SearchRec& s) {
+namespace {
+
+// Moves a search on to its next entry: DosOk with the entry in s, or
+// DosNoMoreFiles.
+int NextFound(SearchRec& s) {
+  if (s.next < s.pending.size()) {
+    const SearchRec e = s.pending[s.next];
+    s.next++;
+    CopyFound(s, e);
+    return DosOk;
+  }
+  while (s.dir_map && s.next_match < s.matches.size()) {
+    const DosDirEntry& e = s.dir_map->entries[s.matches[s.next_match++]];
+    SearchRec r;
+    if (!EntryFor(JoinHostPath(s.host_dir, e.host), e.dos, s.want_dirs, r)) continue;
+    CopyFound(s, r);
+    return DosOk;
+  }
+  return DosNoMoreFiles;
+}
+
+void StartSearch(SearchRec& s) {
   s.pending.clear();
   s.next = 0;
+  s.dir_map.reset();
+  s.host_dir.clear();
+  s.matches.clear();
+  s.next_match = 0;
+  s.want_dirs = false;
+}
+
+}  // namespace
+
+void FindFirst(std::string_view path, uint8_t attr, SearchRec& s) {
+  StartSearch(s);
   size_t cut = path.find_last_of("\\/:");
   std::string_view dir_part = cut == std::string_view::npos ? std::string_view() : path.substr(0, cut + 1);
   std::string_view mask = cut == std::string_view::npos ? path : path.substr(cut + 1);
@@ -169,32 +206,24 @@ void FindFirst(std::string_view path, uint8_t attr, SearchRec& s) {
       s.pending.push_back(std::move(r));
     }
   }
-  std::vector<SearchRec> found;
-  for (const DosDirEntry& e : map->entries) {
-    if (e.hidden || !DosMaskMatches(mask, e.dos)) continue;
-    SearchRec r;
-    if (EntryFor(JoinHostPath(host_dir, e.host), e.dos, want_dirs, r)) found.push_back(std::move(r));
+  for (size_t i : map->in_dos_order) {
+    const DosDirEntry& e = map->entries[i];
+    if (!e.hidden && DosMaskMatches(mask, e.dos)) s.matches.push_back(i);
   }
-  std::sort(found.begin(), found.end(), [](const SearchRec& a, const SearchRec& b) { return a.Name < b.Name; });
-  for (SearchRec& r : found) s.pending.push_back(std::move(r));
-  if (s.pending.empty()) {
+  s.dir_map = std::move(map);
+  s.host_dir = std::move(host_dir);
+  s.want_dirs = want_dirs;
+  if (NextFound(s) != DosOk) {
+    StartSearch(s);
     DosError = HasWildcard(mask) ? DosNoMoreFiles : DosFileNotFound;
     return;
   }
-  CopyFound(s, s.pending[0]);
-  s.next = 1;
   DosError = DosOk;
 }
 
 void FindNext(SearchRec& s) {
-  if (s.next >= s.pending.size()) {
-    DosError = DosNoMoreFiles;
-    return;
-  }
-  const SearchRec e = s.pending[s.next];
-  s.next++;
-  CopyFound(s, e);
-  DosError = DosOk;
+  DosError = NextFound(s);
+  if (DosError != DosOk) StartSearch(s);  // the search is over: its names are let go
 }
 
 void UnpackTime(int32_t packed, DateTime& dt) {

@@ -533,6 +533,36 @@ TEST_F(DosTree, DirectorySearchWithAttributesAndCodes) {
   EXPECT_EQ(s.Name, "B.ZEB");  // the last entry found stays
 }
 
+// A search takes the directory's names as it starts and reads each entry
+// when it reaches it: an entry removed meanwhile is passed over, one that
+// grew shows its new size. Two searches go on side by side.
+TEST_F(DosTree, SearchReadsEachEntryWhenItGetsThere) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) Touch(d_root + "/" + name, "abc");
+  SearchRec s, other;
+  FindFirst("*.TXT", 0, s);
+  ASSERT_EQ(DosError, 0);
+  EXPECT_EQ(s.Name, "A.TXT");
+  FindFirst("D:\\*.TXT", 0, other);
+  ASSERT_EQ(DosError, 0);
+  EXPECT_EQ(other.Name, "A.TXT");
+
+  fs::remove(d_root + "/b.txt");
+  Touch(d_root + "/c.txt", "1234567");
+  FindNext(s);
+  ASSERT_EQ(DosError, 0);
+  EXPECT_EQ(s.Name, "C.TXT");
+  EXPECT_EQ(s.Size, 7);
+  FindNext(other);
+  ASSERT_EQ(DosError, 0);
+  EXPECT_EQ(other.Name, "C.TXT");
+  fs::remove(d_root + "/d.txt");
+  FindNext(s);
+  EXPECT_EQ(DosError, DosNoMoreFiles);
+  EXPECT_EQ(s.Name, "C.TXT");
+  FindNext(other);
+  EXPECT_EQ(DosError, DosNoMoreFiles);
+}
+
 // ---- time, names, codes -------------------------------------------------------
 
 TEST(DosTime, PackAndUnpack) {
