@@ -537,7 +537,7 @@ TEST_F(DosTree, DirectorySearchWithAttributesAndCodes) {
 // when it reaches it: an entry removed meanwhile is passed over, one that
 // grew shows its new size. Two searches go on side by side.
 TEST_F(DosTree, SearchReadsEachEntryWhenItGetsThere) {
-  for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) Touch(d_root + "/" + name, "abc");
+  for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) WriteFile(d_root + "/" + name, "abc");
   SearchRec s, other;
   FindFirst("*.TXT", 0, s);
   ASSERT_EQ(DosError, 0);
@@ -547,7 +547,7 @@ TEST_F(DosTree, SearchReadsEachEntryWhenItGetsThere) {
   EXPECT_EQ(other.Name, "A.TXT");
 
   fs::remove(d_root + "/b.txt");
-  Touch(d_root + "/c.txt", "1234567");
+  WriteFile(d_root + "/c.txt", "1234567");
   FindNext(s);
   ASSERT_EQ(DosError, 0);
   EXPECT_EQ(s.Name, "C.TXT");
