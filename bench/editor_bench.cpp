@@ -1,6 +1,7 @@
 // ZEBInfo measured in the pty harness, run by hand:
 //  - the bytes sent to the terminal for one character typed in the table
-//    editor (overwrite and insert mode);
+//    editor (overwrite and insert mode, and inserted in front of a topic,
+//    which moves the rest of the column);
 //  - the bytes for one move of the browser's bar;
 //  - in a directory of 10,000 menu files: the time from PgDn to the next
 //    page drawn, and from PgUp on page 100 to page 99 drawn (the listing is
@@ -105,6 +106,24 @@ void TypedCharacterBytes(int rounds) {
     s.WaitQuiet(100);
     insert.push_back(static_cast<double>(s.BytesReceived()));
   }
+  // Insert in front of a topic of 19 different characters: the rest of the
+  // column moves one place right, so every cell of it changes.
+  s.Send("\x1b[B");  // row 3, empty; insert mode stays on
+  s.Send("ABCDEFGHIJKLMNOPQRS");
+  s.WaitForTextAt(9, 0, "ABCDEFGHIJKLMNOPQRS", kWait);
+  s.WaitQuiet(200);
+  std::vector<double> shifted;
+  for (int i = 0; i < rounds; ++i) {
+    s.Send("\x1b[H");  // Home
+    s.WaitQuiet(100);
+    s.ResetBytesReceived();
+    s.Send("Z");
+    if (!s.WaitForTextAt(9, 0, "ZABCDEFGHIJKLMNOPQRS", kWait)) break;
+    s.WaitQuiet(100);
+    shifted.push_back(static_cast<double>(s.BytesReceived()));
+    s.Send("\x1b[H\x1b[3~");  // Home, Delete: the topic as before
+    if (!s.WaitForTextAt(9, 0, "ABCDEFGHIJKLMNOPQRS ", kWait)) break;
+  }
   double cpu_before = s.CpuMs();
   s.Pause(1000);
   double idle = s.CpuMs() - cpu_before;
@@ -114,6 +133,8 @@ void TypedCharacterBytes(int rounds) {
               Median(overwrite), Max(overwrite));
   std::printf("table editor: bytes per typed character, insert     median %.0f  max %.0f\n", Median(insert),
               Max(insert));
+  std::printf("table editor: bytes per letter put before 19 others median %.0f  max %.0f\n",
+              Median(shifted), Max(shifted));
   std::printf("table editor: CPU while waiting 1 s for a key        %.1f ms\n", idle);
   std::error_code ec;
   fs::remove_all(home, ec);
