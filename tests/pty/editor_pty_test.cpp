@@ -243,45 +243,74 @@ TEST_F(EditorPty, SubdirectoryEnteredAndLeftThenAFilePickedByKeyboard) {
       << "sorted when it is written back";
 }
 
+// A click as terminals send it: press and release in one write, or the
+// press and, a little later, the release in a write of its own.
+enum class ClickForm { OneWrite, TwoWrites };
+const ClickForm kClickForms[] = {ClickForm::OneWrite, ClickForm::TwoWrites};
+const char* Name(ClickForm f) { return f == ClickForm::OneWrite ? "one write" : "two writes"; }
+void Click(PtySession& s, ClickForm form, int row, int col, int button) {
+  if (form == ClickForm::OneWrite) {
+    s.MouseClick(row, col, button);
+    return;
+  }
+  s.MousePress(row, col, button);
+  s.Pause(60);
+  s.MouseRelease(row, col, button);
+}
+
 // The mouse: a move far to the right moves the bar one entry, a click of
-// the left button (press, then release a little later) picks it.
+// the left button picks it.
 TEST_F(EditorPty, FilePickedWithTheMouse) {
   WriteAll(home + "/A.ZEB", Saved("FIRST"));
   WriteAll(home + "/B.ZEB", Saved("SECOND"));
-  PtySession s;
-  Start(s);
-  ASSERT_TRUE(WaitBar(s, 1)) << s.ScreenText();
-  EXPECT_TRUE(s.MouseAnyMotion());
-  s.MouseMove(12, 40);
-  s.WaitQuiet(300);
-  s.MouseMove(12, 41);  // one cell: below the threshold
-  s.WaitQuiet(300);
-  EXPECT_EQ(s.Attr(EntryRow(1), EntryCol(1) + 1), kBar);
-  s.MouseMove(12, 70);
-  ASSERT_TRUE(WaitBar(s, 2)) << s.ScreenText();
-  EXPECT_EQ(s.Attr(EntryRow(1), EntryCol(1) + 1), kNormal);
-  s.MouseClick(12, 70);
-  ASSERT_TRUE(WaitTable(s)) << s.ScreenText();
-  EXPECT_EQ(s.TextAt(7, 0, 7), "SECOND ");
-  s.SendEsc();
-  Finish(s);
-  EXPECT_EQ(ReadAll(home + "/B.ZEB"), Saved("SECOND"));
-  EXPECT_FALSE(s.MouseAnyMotion()) << "mouse reports off at the end";
+  for (ClickForm form : kClickForms) {
+    SCOPED_TRACE(Name(form));
+    PtySession s;
+    Start(s);
+    ASSERT_TRUE(WaitBar(s, 1)) << s.ScreenText();
+    EXPECT_TRUE(s.MouseAnyMotion());
+    s.MouseMove(12, 40);
+    s.WaitQuiet(300);
+    s.MouseMove(12, 41);  // one cell: below the threshold
+    s.WaitQuiet(300);
+    EXPECT_EQ(s.Attr(EntryRow(1), EntryCol(1) + 1), kBar);
+    s.MouseMove(12, 70);
+    ASSERT_TRUE(WaitBar(s, 2)) << s.ScreenText();
+    EXPECT_EQ(s.Attr(EntryRow(1), EntryCol(1) + 1), kNormal);
+    Click(s, form, 12, 70, 0);
+    ASSERT_TRUE(WaitTable(s)) << s.ScreenText();
+    EXPECT_EQ(s.TextAt(7, 0, 7), "SECOND ");
+    // The table takes no mouse: a click and a move there type nothing.
+    Click(s, form, 9, 30, 0);
+    s.MouseMove(15, 60);
+    s.Send("x");
+    ASSERT_TRUE(s.WaitForTextAt(7, 0, "XECOND ", kWait)) << s.ScreenText();
+    EXPECT_TRUE(s.WaitForCursor(7, 1, kWait));
+    s.SendEsc();
+    Finish(s);
+    EXPECT_EQ(ReadAll(home + "/B.ZEB"), Saved("XECOND"));
+    EXPECT_FALSE(s.MouseAnyMotion()) << "mouse reports off at the end";
+    WriteAll(home + "/B.ZEB", Saved("SECOND"));
+  }
 }
 
 // The right button in the browser is Esc: the dialogue follows.
 TEST_F(EditorPty, RightButtonInTheBrowserLeadsToTheDialogue) {
   WriteAll(home + "/A.ZEB", Saved("FIRST"));
-  PtySession s;
-  Start(s);
-  ASSERT_TRUE(WaitBar(s, 1)) << s.ScreenText();
-  s.MouseClick(12, 40, 2);
-  ASSERT_TRUE(WaitDialogue(s)) << s.ScreenText();
-  s.Send("b.zeb\r");
-  ASSERT_TRUE(WaitTable(s)) << s.ScreenText();
-  s.SendEsc();
-  Finish(s);
-  EXPECT_EQ(ReadAll(home + "/B.ZEB"), "");
+  for (ClickForm form : kClickForms) {
+    SCOPED_TRACE(Name(form));
+    PtySession s;
+    Start(s);
+    ASSERT_TRUE(WaitBar(s, 1)) << s.ScreenText();
+    Click(s, form, 12, 40, 2);
+    ASSERT_TRUE(WaitDialogue(s)) << s.ScreenText();
+    s.Send("b.zeb\r");
+    ASSERT_TRUE(WaitTable(s)) << s.ScreenText();
+    s.SendEsc();
+    Finish(s);
+    EXPECT_EQ(ReadAll(home + "/B.ZEB"), "");
+    fs::remove(home + "/B.ZEB");
+  }
 }
 
 // A whole session, typed as a person types (without waiting for the
