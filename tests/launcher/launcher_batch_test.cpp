@@ -5,9 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,17 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Get(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-void Put(const std::string& path, const std::string& content) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f << content;
-}
+using zebtest::ReadFile;
+using zebtest::WriteFile;
 
 // The head for a home drive and directory, written out here line by line;
 // lines 7 to 10 are the fixed wording of the shared head.
@@ -66,7 +55,7 @@ class BatchFile : public zebtest::HomeFixture {
     SetExitStatusOverride(-1);
     HomeFixture::TearDown();
   }
-  std::string Batch() { return Get(root + "/L.BAT"); }
+  std::string Batch() { return ReadFile(root + "/L.BAT"); }
   // The head written and put in place, as when the first menu is shown.
   void WriteHead() {
     WriteBatchHead();
@@ -82,7 +71,7 @@ TEST_F(BatchFile, HeadBytes) {
   LauncherSettings.HomeDir = "\\";
   WriteHead();
   EXPECT_EQ(Batch(), ExpectedHead("C", "\\"));
-  EXPECT_EQ(Batch(), Get(ZEB_SOURCE_DIR "/files/L.BAT"));
+  EXPECT_EQ(Batch(), ReadFile(ZEB_SOURCE_DIR "/files/L.BAT"));
   // Empty drive and directory, as from an empty settings file.
   LauncherSettings.HomeDrive = "";
   LauncherSettings.HomeDir = "";
@@ -94,13 +83,13 @@ TEST_F(BatchFile, HeadReplacesTheWholeFileAndIsTheSameOnEveryRun) {
   // An existing file is found by its name in any case and replaced in place.
   const std::string file = root + "/l.bat";
   const std::string old = "old contents\r\nD:\r\nCD\\X\r\nX\r\nGoto Start\r\n";
-  Put(file, old);
+  WriteFile(file, old);
   WriteBatchHead();
   // Written out beside it, put in place only once the menu is shown.
-  EXPECT_EQ(Get(file), old);
+  EXPECT_EQ(ReadFile(file), old);
   FinishBatchHead();
   EXPECT_EQ(IOResult(), 0);
-  const std::string first = Get(file);
+  const std::string first = ReadFile(file);
   EXPECT_EQ(first, ExpectedHead("C", "\\TOOLS\\MENU"));
   EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1)
       << "no second batch file, no temporary file";
@@ -108,9 +97,9 @@ TEST_F(BatchFile, HeadReplacesTheWholeFileAndIsTheSameOnEveryRun) {
   SubMenuTable[1] = {"Chess", "CHESS |PAUSE", "D:\\GAMES\\CHESS"};
   CurrentEntry = 1;
   AppendLaunchCommands();
-  EXPECT_EQ(Get(file), first + "D:\r\nCD\\GAMES\\CHESS\r\nCHESS \r\nPAUSE\r\nGoto Start\r\n");
+  EXPECT_EQ(ReadFile(file), first + "D:\r\nCD\\GAMES\\CHESS\r\nCHESS \r\nPAUSE\r\nGoto Start\r\n");
   WriteHead();
-  EXPECT_EQ(Get(file), first);
+  EXPECT_EQ(ReadFile(file), first);
 }
 
 // The three code page letters of the cases below, in UTF-8.
@@ -153,7 +142,7 @@ TEST_F(BatchFile, HeadAndBlockKeepTheBatchFilesEncoding) {
   for (const Case& c : cases) {
     setenv("LC_ALL", c.locale, 1);
     unlink((root + "/L.BAT").c_str());
-    if (c.old_file) Put(root + "/L.BAT", c.old_file);
+    if (c.old_file) WriteFile(root + "/L.BAT", c.old_file);
     WriteHead();
     std::string head = ExpectedHead("C", "\\Caf\x82");
     EXPECT_EQ(Batch(), c.utf8 ? InUtf8(head) : head) << c.what;
@@ -217,7 +206,7 @@ TEST_F(BatchFile, CommandBlockForEachKindOfEntry) {
 
 TEST_F(BatchFile, ReadOnlyBatchFileIsReportedAndKept) {
   const std::string old = "Echo off\r\nREM kept\r\n";
-  Put(root + "/L.BAT", old);
+  WriteFile(root + "/L.BAT", old);
   ASSERT_EQ(chmod((root + "/L.BAT").c_str(), 0444), 0);
   backend->AddKeys(" ");
   int code = -1;
@@ -300,7 +289,7 @@ std::string Joined(const std::vector<std::string>& lines, const std::string& end
 TEST_F(BatchFile, HeadOnTheDiskIsNotWrittenAgain) {
   const std::string head = ExpectedHead("C", "\\TOOLS\\MENU");
   for (const std::string& tail : {std::string(), std::string("D:\r\nCD\\X\r\nX\r\nGoto Start\r\n")}) {
-    Put(root + "/L.BAT", head + tail);
+    WriteFile(root + "/L.BAT", head + tail);
     const ino_t before = Inode(root + "/L.BAT");
     WriteBatchHead();
     EXPECT_EQ(Batch(), head) << "no rewrite pending: the head is in place at once";
@@ -335,8 +324,8 @@ TEST_F(BatchFile, CutAfterTheLauncherLineBeforeAnythingElse) {
   for (const CutCase& c : cases) {
     std::error_code ec;
     fs::permissions(root + "/L.BAT", fs::perms::owner_all, fs::perm_options::add, ec);
-    Put(root + "/L.BAT", old);
-    Put(root + "/OTHER.BAT", old);
+    WriteFile(root + "/L.BAT", old);
+    WriteFile(root + "/OTHER.BAT", old);
     if (c.read_only) {
       ASSERT_EQ(chmod((root + "/L.BAT").c_str(), 0444), 0);
     }
@@ -345,11 +334,11 @@ TEST_F(BatchFile, CutAfterTheLauncherLineBeforeAnythingElse) {
     if (*c.running) SetRunningBatch(root + "/" + c.running, head.size());
     CutBatchFile();
     EXPECT_EQ(Batch(), c.cut ? head : old) << c.name;
-    EXPECT_EQ(Get(root + "/OTHER.BAT"), old) << c.name;
+    EXPECT_EQ(ReadFile(root + "/OTHER.BAT"), old) << c.name;
     EXPECT_EQ(EndCode(), c.end_code) << c.name;
   }
   // From another batch file, a head written in L.BAT changes nothing of it.
-  Put(root + "/L.BAT", old);
+  WriteFile(root + "/L.BAT", old);
   SetRunningBatch(root + "/OTHER.BAT", head.size());
   CutBatchFile();
   WriteHead();
@@ -358,7 +347,7 @@ TEST_F(BatchFile, CutAfterTheLauncherLineBeforeAnythingElse) {
   // The head written after a failed cut does not end that state: it failed
   // too. A head written in place does.
   fs::permissions(root + "/L.BAT", fs::perms::owner_all, fs::perm_options::add);
-  Put(root + "/L.BAT", old);
+  WriteFile(root + "/L.BAT", old);
   SetRunningBatch(root + "/L.BAT", head.size());
   ASSERT_EQ(chmod((root + "/L.BAT").c_str(), 0444), 0);
   CutBatchFile();
@@ -407,7 +396,7 @@ TEST_F(BatchFile, BlockLandsWhereTheInterpreterGoesOn) {
   CurrentEntry = 1;
   for (const HandMadeCase& c : cases) {
     const std::string handMade = Joined(c.lines, c.end);
-    Put(root + "/L.BAT", handMade + "OLD" + c.end + "Goto Start" + c.end);
+    WriteFile(root + "/L.BAT", handMade + "OLD" + c.end + "Goto Start" + c.end);
     SetRunningBatch(root + "/L.BAT", handMade.size());
     CutBatchFile();
     WriteHead();
@@ -457,7 +446,7 @@ class WatchingBackend : public HeadlessBackend {
     HeadlessBackend::Present();
     std::string row = ScreenRow(1);
     row.erase(row.find_last_not_of(' ') + 1);
-    seen.push_back({row, Get(file), DiskFlushes()});
+    seen.push_back({row, ReadFile(file), DiskFlushes()});
   }
   // Keys that a person types one by one, each once the program waits for
   // it: an empty step first, so that the program finds nothing, shows its
@@ -496,8 +485,8 @@ class LaunchOrder : public BatchFile {
     LauncherSettings.BackgroundColor = 1;
     LauncherSettings.TextOnBarColor = 15;
     LauncherSettings.BarColor = 4;
-    Put(root + "/Menu.ZEB", zebtest::MenuLine("Tools", "SUB.ZEB") + "\r\n");
-    Put(root + "/SUB.ZEB", zebtest::MenuLine("Run it", "RUN", "C:\\WORK") + "\r\n");
+    WriteFile(root + "/Menu.ZEB", zebtest::MenuLine("Tools", "SUB.ZEB") + "\r\n");
+    WriteFile(root + "/SUB.ZEB", zebtest::MenuLine("Run it", "RUN", "C:\\WORK") + "\r\n");
   }
   // WriteBatchHead and PickEntry as the launcher's main runs them; the
   // status of a program end on the way, or -1.
@@ -522,7 +511,7 @@ class LaunchOrder : public BatchFile {
 // flush.
 TEST_F(LaunchOrder, FirstFrameBeforeTheHeadIsFlushedAndNoFlushAfterEnter) {
   const std::string old = ExpectedHead("C", "\\OLD") + "C:\r\nCD\\X\r\nOLD\r\nGoto Start\r\n";
-  Put(root + "/L.BAT", old);
+  WriteFile(root + "/L.BAT", old);
   const uint64_t start = DiskFlushes();
   watch->Type("\r\r");
   EXPECT_EQ(Run(), -1);
@@ -541,7 +530,7 @@ TEST_F(LaunchOrder, FirstFrameBeforeTheHeadIsFlushedAndNoFlushAfterEnter) {
 // The head already on the disk: the old block is cut off before the first
 // frame, and no flush is made at all.
 TEST_F(LaunchOrder, HeadOnTheDiskTakesNoFlush) {
-  Put(root + "/L.BAT", newHead + "C:\r\nCD\\X\r\nOLD\r\nGoto Start\r\n");
+  WriteFile(root + "/L.BAT", newHead + "C:\r\nCD\\X\r\nOLD\r\nGoto Start\r\n");
   const uint64_t start = DiskFlushes();
   watch->Type("\r\r");
   EXPECT_EQ(Run(), -1);
@@ -575,12 +564,12 @@ TEST_F(LaunchOrder, FailuresShowTheSameMessagesWithTheSameFiles) {
   };
   for (const OrderFailCase& c : cases) {
     const std::string name = c.name;
-    Put(root + "/L.BAT", old);
+    WriteFile(root + "/L.BAT", old);
     if (name == "read-only L.BAT") chmod((root + "/L.BAT").c_str(), 0444);
     if (name == "missing Menu.ZEB") fs::remove(root + "/Menu.ZEB");
-    if (name == "empty Menu.ZEB") Put(root + "/Menu.ZEB", "");
+    if (name == "empty Menu.ZEB") WriteFile(root + "/Menu.ZEB", "");
     if (name == "missing sub-menu") fs::remove(root + "/SUB.ZEB");
-    if (name == "empty sub-menu") Put(root + "/SUB.ZEB", "");
+    if (name == "empty sub-menu") WriteFile(root + "/SUB.ZEB", "");
     watch->Type(std::string(c.keys) + " ");
     EXPECT_EQ(Run(), 0) << c.name;
     const std::vector<WatchingBackend::Seen> shown = watch->Showing(c.message);
