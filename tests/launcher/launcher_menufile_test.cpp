@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "support/menu_line.h"
@@ -23,10 +22,7 @@ namespace {
 
 using zebtest::MenuLine;
 
-void Put(const std::string& path, const std::string& content) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f << content;
-}
+using zebtest::WriteFile;
 
 // A line in the fixed columns: topic 1-20, gap 21-25, program 26-55, path
 class MenuFile : public zebtest::HomeFixture {
@@ -53,7 +49,7 @@ class MenuFile : public zebtest::HomeFixture {
 
 TEST_F(MenuFile, FieldsAreTakenFromTheirColumnsUntrimmed) {
   std::string longLine = MenuLine("System", "SYSTEM.ZEB", "C:\\IGNORED") + std::string(30, 'x');
-  Put(root + "/Menu.ZEB",
+  WriteFile(root + "/Menu.ZEB",
       longLine + "\r\n" +                       // past column 80: skipped
       MenuLine("files and dirs", "FILES.ZEB", "") + "\r\n" +
       "Short\r\n" +                             // ends inside the topic
@@ -73,7 +69,7 @@ TEST_F(MenuFile, FieldsAreTakenFromTheirColumnsUntrimmed) {
   EXPECT_EQ(MainMenuTable[5].Topic, "");
   EXPECT_EQ(MainMenuTable[6].Topic, "Last                ");
 
-  Put(root + "/SUB.ZEB", MenuLine("Disk", "df -h |PAUSE", "C:\\TMP") + "\r\n" +
+  WriteFile(root + "/SUB.ZEB", MenuLine("Disk", "df -h |PAUSE", "C:\\TMP") + "\r\n" +
                              MenuLine("Root", "ls -l", "\\") + std::string(30, ' ') + "x\r\n" +
                              MenuLine("Full path", "x", "C:\\1234567890123456789012") + "\r\n");
   MainMenuTable[2].ProgramName = "SUB.ZEB";
@@ -107,8 +103,8 @@ TEST_F(MenuFile, Utf8AndCodePageMenusReadTheSame) {
        MenuLine("Gr\x81\xE1" "e ? Welt", "echo gr\x81\xE1" "e |PAUSE", "D:\\Caf\x82") + "\r\n"},
   };
   for (const Case& c : cases) {
-    Put(root + "/Menu.ZEB", c.main_file);
-    Put(root + "/S\xC3\x9C" "D.ZEB", c.sub_file);
+    WriteFile(root + "/Menu.ZEB", c.main_file);
+    WriteFile(root + "/S\xC3\x9C" "D.ZEB", c.sub_file);
     LoadMainMenu();
     EXPECT_EQ(EntryCount, 2) << c.what;
     EXPECT_EQ(MainMenuTable[1].Topic, "Caf\x82 und Kuchen     ") << c.what;
@@ -127,30 +123,30 @@ TEST_F(MenuFile, Utf8AndCodePageMenusReadTheSame) {
 TEST_F(MenuFile, AtMostSeventyFiveEntries) {
   std::string text;
   for (int i = 1; i <= 80; ++i) text += MenuLine("T" + std::to_string(i), "P", "") + "\r\n";
-  Put(root + "/Menu.ZEB", text);
+  WriteFile(root + "/Menu.ZEB", text);
   LoadMainMenu();
   EXPECT_EQ(EntryCount, 75);
   EXPECT_EQ(MainMenuTable[75].Topic.substr(0, 3), "T75");
 }
 
 TEST_F(MenuFile, CtrlZEndsTheData) {
-  Put(root + "/Menu.ZEB", MenuLine("One", "A", "") + "\r\n" + MenuLine("Two", "B", "") + "\r\n\x1A" +
+  WriteFile(root + "/Menu.ZEB", MenuLine("One", "A", "") + "\r\n" + MenuLine("Two", "B", "") + "\r\n\x1A" +
                               MenuLine("Three", "C", "") + "\r\n");
   LoadMainMenu();
   EXPECT_EQ(EntryCount, 2);
   // A file that ends with one blank line: that line is an entry.
-  Put(root + "/Menu.ZEB", MenuLine("One", "A", "") + "\r\n\r\n");
+  WriteFile(root + "/Menu.ZEB", MenuLine("One", "A", "") + "\r\n\r\n");
   LoadMainMenu();
   EXPECT_EQ(EntryCount, 2);
   EXPECT_EQ(MainMenuTable[2].Topic, "");
   // An empty file gives no entries.
-  Put(root + "/Menu.ZEB", "");
+  WriteFile(root + "/Menu.ZEB", "");
   LoadMainMenu();
   EXPECT_EQ(EntryCount, 0);
 }
 
 TEST_F(MenuFile, SubMenuNameWithoutItsPaddingAndInAnyCase) {
-  Put(root + "/games.zeb", MenuLine("Chess", "chess", "") + "\r\n");
+  WriteFile(root + "/games.zeb", MenuLine("Chess", "chess", "") + "\r\n");
   const char* names[] = {"GAMES.ZEB                     ", "games.zeb", "  GAMES.ZEB  ",
                          "C:" /* replaced below */};
   for (const char* n : names) {
