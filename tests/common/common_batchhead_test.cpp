@@ -1,20 +1,14 @@
 // The head of L.BAT: one wording in code, and the delivered file carries it.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "common/batchhead.h"
+#include "support/files.h"
 
 namespace {
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using zebtest::ReadFile;
 
 TEST(BatchHead, LinesInOrderWithHomeDriveAndDirectory) {
   struct Case {
@@ -61,7 +55,7 @@ TEST(BatchHead, TextIsTheLinesWithCrLf) {
 }
 
 TEST(BatchHead, DeliveredFileIsTheHeadForDriveCRoot) {
-  std::string delivered = ReadBytes(std::string(ZEB_SOURCE_DIR) + "/files/L.BAT");
+  std::string delivered = ReadFile(std::string(ZEB_SOURCE_DIR) + "/files/L.BAT");
   std::string head;
   BatchHeadText("C", "\\", head);
   EXPECT_EQ(delivered, head);
