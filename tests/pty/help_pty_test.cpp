@@ -4,13 +4,12 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "harness/pty.h"
+#include "support/files.h"
 
 using zebpty::PtySession;
 
@@ -25,26 +24,9 @@ const char* const kBanner[] = {
 const char kContinue[] = "Press any key to continue.";
 const char kEnd[] = "Press any key to end program.";
 
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "zebhelp-XXXXXX").string();
-    if (mkdtemp(tmpl.data())) path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
+using zebtest::SplitCrLf;
+using zebtest::TempDir;
+using zebtest::WriteFile;
 
 std::string LineText(int n) { return "Help line " + std::to_string(n); }
 
@@ -432,24 +414,7 @@ TEST(Help, TextInEitherEncodingShowsItsCharacters) {
 
 // ---- the delivered help text ------------------------------------------------
 
-std::string ReadDelivered() {
-  std::ifstream in(ZEB_SOURCE_DIR "/files/ZEBHelp.txt", std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::vector<std::string> SplitCrLf(const std::string& bytes) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t end = bytes.find("\r\n", start);
-    if (end == std::string::npos) end = bytes.size();
-    lines.push_back(bytes.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
+std::string ReadDelivered() { return zebtest::ReadFile(ZEB_SOURCE_DIR "/files/ZEBHelp.txt"); }
 
 TEST(DeliveredHelpText, DosTextLinesOfAtMost78) {
   std::string bytes = ReadDelivered();
