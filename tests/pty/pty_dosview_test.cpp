@@ -8,11 +8,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "harness/pty.h"
+#include "support/files.h"
 
 namespace fs = std::filesystem;
 using zebpty::PtyOptions;
@@ -20,21 +20,9 @@ using zebpty::PtySession;
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const std::string& path, const std::string& bytes, int mode = 0644) {
-  std::ofstream(path, std::ios::binary) << bytes;
-  chmod(path.c_str(), mode);
-}
-
-std::string CrLf(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\r\n";
-  return s;
-}
+using zebtest::CrLf;
+using zebtest::ReadFile;
+using zebtest::WriteFile;
 
 // The rows of the screen with their trailing blanks cut.
 std::vector<std::string> Rows(const PtySession& s) {
@@ -51,16 +39,16 @@ std::vector<std::string> Rows(const PtySession& s) {
 // it as D:\LOCAL~1\MENU, and "CD" to that, to the host names, and back down
 // from its parent by the shown name all lead into it again.
 TEST(DosViewPty, HomeUnderADotDirectoryCanBeEnteredAgainByWhatCdShows) {
-  char tmpl[] = "/tmp/zebdosview_pty_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string root = tmpl;
+  const zebtest::TempDir dir("zebdosview_pty");
+  ASSERT_FALSE(dir.path().empty());
+  const std::string root = dir.path();
   const std::string home = root + "/.local/menu";
   const std::string bin = root + "/bin";
   const std::string log = root + "/log";
   fs::create_directories(home);
   fs::create_directories(bin);
-  WriteAll(bin + "/WHERE", "#!/bin/sh\npwd >> '" + log + "'\n", 0755);
-  WriteAll(home + "/T.BAT", CrLf({"@echo off", "CD", "CD \\", "CD D:\\LOCAL~1\\MENU", "WHERE", "CD \\",
+  WriteFile(bin + "/WHERE", "#!/bin/sh\npwd >> '" + log + "'\n", 0755);
+  WriteFile(home + "/T.BAT", CrLf({"@echo off", "CD", "CD \\", "CD D:\\LOCAL~1\\MENU", "WHERE", "CD \\",
                                   "cd d:\\.local\\menu", "WHERE", "CD \\", "CD .LOCAL\\MENU", "WHERE", "CD ..",
                                   "CD MENU", "WHERE", "CD"}));
 
@@ -78,9 +66,7 @@ TEST(DosViewPty, HomeUnderADotDirectoryCanBeEnteredAgainByWhatCdShows) {
   EXPECT_EQ(rows[0], "D:\\LOCAL~1\\MENU") << s.ScreenText();
   EXPECT_EQ(rows[1], "D:\\LOCAL~1\\MENU") << s.ScreenText();
   EXPECT_EQ(rows[2], "") << "no \"Invalid directory\" between them\n" << s.ScreenText();
-  EXPECT_EQ(ReadAll(log), home + "\n" + home + "\n" + home + "\n" + home + "\n");
-  std::error_code ec;
-  fs::remove_all(root, ec);
+  EXPECT_EQ(ReadFile(log), home + "\n" + home + "\n" + home + "\n" + home + "\n");
 }
 
 // With echo on, every prompt shows the current directory as it is on disk
@@ -89,19 +75,19 @@ TEST(DosViewPty, HomeUnderADotDirectoryCanBeEnteredAgainByWhatCdShows) {
 // and take the current directory's own name; the program after them runs
 // where the prompt says.
 TEST(DosViewPty, EchoedPromptsFollowChangesToTheDirectoriesOnTheWay) {
-  char tmpl[] = "/tmp/zebdosview_pty_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string root = tmpl;
+  const zebtest::TempDir dir("zebdosview_pty");
+  ASSERT_FALSE(dir.path().empty());
+  const std::string root = dir.path();
   const std::string top = root + "/LongDirectoryName";
   const std::string bin = root + "/bin";
   const std::string log = root + "/log";
   fs::create_directories(top + "/sub/deep");
   fs::create_directories(bin);
-  WriteAll(bin + "/CLASH", "#!/bin/sh\nmkdir '" + root + "/LongDirectoryA'\n", 0755);
-  WriteAll(bin + "/MOVEUP", "#!/bin/sh\nmv '" + top + "/sub' '" + top + "/renamed'\n", 0755);
-  WriteAll(bin + "/TAKE", "#!/bin/sh\nmkdir '" + top + "/renamed/DEEP'\n", 0755);
-  WriteAll(bin + "/WHERE", "#!/bin/sh\npwd >> '" + log + "'\n", 0755);
-  WriteAll(root + "/T.BAT",
+  WriteFile(bin + "/CLASH", "#!/bin/sh\nmkdir '" + root + "/LongDirectoryA'\n", 0755);
+  WriteFile(bin + "/MOVEUP", "#!/bin/sh\nmv '" + top + "/sub' '" + top + "/renamed'\n", 0755);
+  WriteFile(bin + "/TAKE", "#!/bin/sh\nmkdir '" + top + "/renamed/DEEP'\n", 0755);
+  WriteFile(bin + "/WHERE", "#!/bin/sh\npwd >> '" + log + "'\n", 0755);
+  WriteFile(root + "/T.BAT",
            CrLf({"REM one", "CLASH", "REM two", "MOVEUP", "REM three", "TAKE", "REM four", "WHERE", "CD"}));
 
   PtySession s;
@@ -124,9 +110,7 @@ TEST(DosViewPty, EchoedPromptsFollowChangesToTheDirectoriesOnTheWay) {
   std::vector<std::string> rows = Rows(s);
   for (int r = 0; r < int(std::size(expected)); ++r)
     EXPECT_EQ(rows[r], expected[r]) << "row " << r << "\n" << s.ScreenText();
-  EXPECT_EQ(ReadAll(log), top + "/renamed/deep\n");
-  std::error_code ec;
-  fs::remove_all(root, ec);
+  EXPECT_EQ(ReadFile(log), top + "/renamed/deep\n");
 }
 
 }  // namespace
