@@ -17,6 +17,7 @@
 #include "harness/pty.h"
 #include "platform/cp437.h"
 #include "programs/demo_pattern.h"
+#include "support/files.h"
 #include "support/menu_line.h"
 
 namespace {
@@ -825,27 +826,6 @@ TEST(TerminalEnd, ASignalHandledAfterTheShellTookTheTerminalStillUndoesTheModes)
 
 // ---- 80x24: the programs' screens ----------------------------------------------
 
-namespace fs = std::filesystem;
-
-class TempHome {
- public:
-  TempHome() {
-    char tmpl[] = "/tmp/zebrows_XXXXXX";
-    if (mkdtemp(tmpl)) path_ = tmpl;
-  }
-  ~TempHome() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path_ + "/" + name, std::ios::binary | std::ios::trunc) << bytes;
-  }
-
- private:
-  std::string path_;
-};
-
 std::string Trimmed(std::string t) {
   while (!t.empty() && t.back() == ' ') t.pop_back();
   return t;
@@ -855,16 +835,16 @@ std::string Trimmed(std::string t) {
 // the bar's row is always in view, row 25 is left out while the bar is
 // above it and row 1 while the bar is on row 25.
 TEST(Terminal24Rows, TheLaunchersBarStaysInView) {
-  TempHome home;
+  const zebtest::TempDir home("zebrows");
   ASSERT_FALSE(home.path().empty());
   std::string head;
   BatchHeadText("D", "\\", head);
-  home.Write("L.BAT", head);
-  home.Write("ZEBSetup.set", "\\\r\nD011415040011050050050050050050150\r\n");
+  zebtest::WriteFile(home / "L.BAT", head);
+  zebtest::WriteFile(home / "ZEBSetup.set", "\\\r\nD011415040011050050050050050050150\r\n");
   std::string menu;
   for (int i = 1; i <= 75; ++i)
     menu += zebtest::MenuLine("Topic " + std::to_string(i), "SUB.ZEB") + "\r\n";
-  home.Write("Menu.ZEB", menu);
+  zebtest::WriteFile(home / "Menu.ZEB", menu);
   PtySession s;
   PtyOptions o;
   o.argv = {ZEB_BIN_DIR "/zebcmd", "L.BAT"};
@@ -896,12 +876,12 @@ TEST(Terminal24Rows, TheLaunchersBarStaysInView) {
 // ZEBHelp on 80x24: each page leaves out its blank row above the prompt,
 // so every line of the text and every prompt is seen, none twice.
 TEST(Terminal24Rows, ZebHelpShowsEveryLineAndItsPrompt) {
-  TempHome home;
+  const zebtest::TempDir home("zebrows");
   ASSERT_FALSE(home.path().empty());
   constexpr int kLines = 60;
   std::string text;
   for (int i = 1; i <= kLines; ++i) text += "Help line " + std::to_string(i) + "\r\n";
-  home.Write("ZEBHelp.txt", text);
+  zebtest::WriteFile(home / "ZEBHelp.txt", text);
   PtySession s;
   PtyOptions o;
   o.argv = {ZEB_BIN_DIR "/zebhelp"};
@@ -935,9 +915,9 @@ TEST(Terminal24Rows, ZebHelpShowsEveryLineAndItsPrompt) {
 // own: on 80x24, and below it, it shows no notice and its PAUSE answers to
 // one key.
 TEST(Terminal24Rows, ZebcmdIsALineStreamOnAnySize) {
-  TempHome home;
+  const zebtest::TempDir home("zebrows");
   ASSERT_FALSE(home.path().empty());
-  home.Write("P.BAT", "@echo off\r\necho before\r\npause\r\necho after\r\n");
+  zebtest::WriteFile(home / "P.BAT", "@echo off\r\necho before\r\npause\r\necho after\r\n");
   for (auto [cols, rows] : {std::pair{80, 24}, std::pair{60, 20}, std::pair{40, 10}}) {
     SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows));
     PtySession s;
@@ -961,13 +941,13 @@ TEST(Terminal24Rows, ZebcmdIsALineStreamOnAnySize) {
 // notice do nothing; Ctrl+C ends the launcher as an interrupt, the batch
 // asks whether to end, and L.BAT is as the launcher left it.
 TEST(TerminalNotice, CtrlCAtTheLaunchersNoticeEndsTheBatchOnItsAnswer) {
-  TempHome home;
+  const zebtest::TempDir home("zebrows");
   ASSERT_FALSE(home.path().empty());
   std::string head;
   BatchHeadText("D", "\\", head);
-  home.Write("L.BAT", head);
-  home.Write("ZEBSetup.set", "\\\r\nD011415040011050050050050050050150\r\n");
-  home.Write("Menu.ZEB", zebtest::MenuLine("Topic 1", "SUB.ZEB") + "\r\n");
+  zebtest::WriteFile(home / "L.BAT", head);
+  zebtest::WriteFile(home / "ZEBSetup.set", "\\\r\nD011415040011050050050050050050150\r\n");
+  zebtest::WriteFile(home / "Menu.ZEB", zebtest::MenuLine("Topic 1", "SUB.ZEB") + "\r\n");
   PtySession s;
   PtyOptions o;
   o.argv = {ZEB_BIN_DIR "/zebcmd", "L.BAT"};
@@ -986,9 +966,7 @@ TEST(TerminalNotice, CtrlCAtTheLaunchersNoticeEndsTheBatchOnItsAnswer) {
   EXPECT_TRUE(s.FindInRow(0, kNotice)) << s.ScreenText();
   ASSERT_TRUE(s.Send("y"));
   EXPECT_EQ(s.WaitExit(), 0);
-  std::ifstream f(home.path() + "/L.BAT", std::ios::binary);
-  const std::string bat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(bat, head);
+  EXPECT_EQ(zebtest::ReadFile(home / "L.BAT"), head);
   EXPECT_EQ(zebpty::TermiosString(s.CurrentTermios()), zebpty::TermiosString(s.InitialTermios()));
   EXPECT_FALSE(s.DecMode(1003));
   EXPECT_TRUE(s.CursorVisible());
