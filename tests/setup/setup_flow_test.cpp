@@ -27,11 +27,7 @@ namespace {
 
 constexpr char kDefaultLine[] = "D011414040015050050050050050050150";
 
-std::string CrLf(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\r\n";
-  return s;
-}
+using zebtest::CrLf;
 
 std::string RowText(int row) {
   std::string r = ScreenRow(row);
