@@ -263,17 +263,12 @@ constexpr uint8_t kBarDir = 0x4E;
 // starts it.
 class Browse : public zebtest::HomeFixture {
  protected:
+  Browse() : HomeFixture(zebtest::kHomeIsDriveD) {}
   void SetUp() override {
     HomeFixture::SetUp();
-    setenv("ZEB_DRIVES", ("D=" + root).c_str(), 1);
-    ResetDosState();
     KeyMouseProgram = KeyMouseUser::Editor;
     InitKeyMouse();
     InitDirBrowser();
-  }
-  void TearDown() override {
-    unsetenv("ZEB_DRIVES");
-    HomeFixture::TearDown();
   }
   // n files MENU01.ZEB.. (and what else is asked) in a folder of the home.
   void MakeFiles(const std::string& dir, int n, const std::string& ext = ".ZEB") {
