@@ -86,10 +86,9 @@ class HookedBackend : public HeadlessBackend {
 
 class FileChoice : public zebtest::HomeFixture {
  protected:
+  FileChoice() : HomeFixture(zebtest::kHomeIsDriveD) {}
   void SetUp() override {
     HomeFixture::SetUp();
-    setenv("ZEB_DRIVES", ("D=" + root).c_str(), 1);
-    ResetDosState();
     KeyMouseProgram = KeyMouseUser::Editor;
     InitKeyMouse();
     InitDirBrowser();
@@ -102,10 +101,6 @@ class FileChoice : public zebtest::HomeFixture {
     TextBackground(1);
     TextColor(14);
     ClrScr();
-  }
-  void TearDown() override {
-    unsetenv("ZEB_DRIVES");
-    HomeFixture::TearDown();
   }
   int Bells() {
     int n = 0;
