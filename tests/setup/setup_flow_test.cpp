@@ -38,21 +38,16 @@ std::string RowText(int row) {
 // The home is drive D:'s directory \TOOLS\MENU.
 class SetupFiles : public zebtest::HomeFixture {
  protected:
+  SetupFiles() : HomeFixture(zebtest::kHomeIsDriveD) {}
   void SetUp() override {
     HomeFixture::SetUp();
     home = root + "/tools/menu";
     fs::create_directories(home);
-    setenv("ZEB_DRIVES", ("D=" + root).c_str(), 1);
-    ResetDosState();
     ASSERT_TRUE(SetCurrentDrive(3));
     ASSERT_EQ(ChangeDir("\\TOOLS\\MENU"), 0);
     KeyMouseProgram = KeyMouseUser::Setup;
     InitKeyMouse();
     CurrentSetup = SetupSettings{};
-  }
-  void TearDown() override {
-    unsetenv("ZEB_DRIVES");
-    HomeFixture::TearDown();
   }
   // A file of the home, found in any case of its name.
   std::string Path(const std::string& name) {
