@@ -425,6 +425,50 @@ TEST(ReadKeyCode, AfterAClickTheNextKeyComes) {
   EXPECT_EQ(b.clock_ms, 10);
 }
 
+// The names of the scan codes and key codes are the BIOS's numbers; the
+// tests name keys by them, so the numbers are checked here, once.
+TEST(KeyNames, AreTheBiosNumbers) {
+  struct {
+    ScanCode name;
+    int bios;
+  } scans[] = {
+      {ScanCtrl2, 0x03}, {ScanAltBackspace, 0x0E}, {ScanShiftTab, 0x0F}, {ScanAltQ, 0x10},
+      {ScanAltEnter, 0x1C}, {ScanAltA, 0x1E}, {ScanAltZ, 0x2C}, {ScanAltX, 0x2D}, {ScanF1, 0x3B},
+      {ScanF10, 0x44}, {ScanHome, 0x47}, {ScanUp, 0x48}, {ScanPgUp, 0x49}, {ScanLeft, 0x4B},
+      {ScanCenter, 0x4C}, {ScanRight, 0x4D}, {ScanEnd, 0x4F}, {ScanDown, 0x50}, {ScanPgDn, 0x51},
+      {ScanIns, 0x52}, {ScanDel, 0x53}, {ScanShiftF1, 0x54}, {ScanShiftF10, 0x5D},
+      {ScanCtrlF1, 0x5E}, {ScanCtrlF10, 0x67}, {ScanAltF1, 0x68}, {ScanAltF10, 0x71},
+      {ScanCtrlLeft, 0x73}, {ScanCtrlRight, 0x74}, {ScanCtrlEnd, 0x75}, {ScanCtrlPgDn, 0x76},
+      {ScanCtrlHome, 0x77}, {ScanAlt1, 0x78}, {ScanAlt0, 0x81}, {ScanAltMinus, 0x82},
+      {ScanAltEquals, 0x83}, {ScanCtrlPgUp, 0x84}, {ScanF11, 0x85}, {ScanF12, 0x86},
+      {ScanShiftF11, 0x87}, {ScanShiftF12, 0x88}, {ScanCtrlF11, 0x89}, {ScanCtrlF12, 0x8A},
+      {ScanAltF11, 0x8B}, {ScanAltF12, 0x8C}, {ScanCtrlUp, 0x8D}, {ScanCtrlCenter, 0x8F},
+      {ScanCtrlDown, 0x91}, {ScanCtrlIns, 0x92}, {ScanCtrlDel, 0x93}, {ScanCtrlTab, 0x94},
+      {ScanAltHome, 0x97}, {ScanAltUp, 0x98}, {ScanAltPgUp, 0x99}, {ScanAltLeft, 0x9B},
+      {ScanAltRight, 0x9D}, {ScanAltEnd, 0x9F}, {ScanAltDown, 0xA0}, {ScanAltPgDn, 0xA1},
+      {ScanAltIns, 0xA2}, {ScanAltDel, 0xA3}, {ScanAltTab, 0xA5},
+  };
+  for (const auto& c : scans) EXPECT_EQ(c.name, c.bios) << std::hex << c.bios;
+  for (int n = 1; n <= 10; ++n) {
+    EXPECT_EQ(ScanFn(n), 0x3A + n) << n;
+    EXPECT_EQ(ScanShiftFn(n), 0x53 + n) << n;
+    EXPECT_EQ(ScanCtrlFn(n), 0x5D + n) << n;
+    EXPECT_EQ(ScanAltFn(n), 0x67 + n) << n;
+  }
+  struct {
+    KeyCode name;
+    int code;
+  } keys[] = {
+      {KeyBackspace, 8}, {KeyTab, 9},       {KeyEnter, 13},    {KeyEsc, 27},     {KeySpace, 32},
+      {KeyF1, 187},      {KeyF10, 196},     {KeyHome, 199},    {KeyUp, 200},     {KeyPgUp, 201},
+      {KeyLeft, 203},    {KeyRight, 205},   {KeyEnd, 207},     {KeyDown, 208},   {KeyPgDn, 209},
+      {KeyIns, 210},     {KeyDel, 211},     {KeyCtrlLeft, 243}, {KeyCtrlRight, 244},
+      {MouseUp, 128},    {MouseDown, 129},  {MouseLeft, 130},  {MouseRight, 131},
+      {MouseRightButton, 132}, {MouseLeftButton, 133},
+  };
+  for (const auto& c : keys) EXPECT_EQ(c.name, c.code) << c.code;
+}
+
 struct KeyCase {
   std::vector<std::vector<InputEvent>> steps;
   KeyCode expected;
@@ -432,19 +476,20 @@ struct KeyCase {
 
 TEST(ReadKeyCode, KeyboardCodes) {
   const KeyCase cases[] = {
-      {{{InputEvent::Char(13)}}, 13},
-      {{{InputEvent::Char(27)}}, 27},
+      {{{InputEvent::Char(KeyEnter)}}, KeyEnter},
+      {{{InputEvent::Char(KeyEsc)}}, KeyEsc},
       {{{InputEvent::Char('a')}}, 'a'},
       {{{InputEvent::Char(200)}}, 200},          // an Alt+keypad character
-      {{{InputEvent::Ext(0x3B)}}, 187},          // F1
-      {{{InputEvent::Ext(0x44)}}, 196},          // F10
-      {{{InputEvent::Ext(0x0F)}}, 143},          // Shift+Tab
-      {{{InputEvent::Ext(0x2D)}}, 173},          // Alt+X
-      {{{InputEvent::Ext(0x48)}}, 200},          // Up
-      {{{InputEvent::Ext(0x74)}}, 244},          // Ctrl+Right
+      {{{InputEvent::Ext(ScanF1)}}, KeyF1},
+      {{{InputEvent::Ext(ScanF10)}}, KeyF10},
+      {{{InputEvent::Ext(ScanShiftTab)}}, ExtendedKey(ScanShiftTab)},
+      {{{InputEvent::Ext(ScanAltX)}}, ExtendedKey(ScanAltX)},
+      {{{InputEvent::Ext(ScanUp)}}, KeyUp},
+      {{{InputEvent::Ext(ScanCtrlRight)}}, KeyCtrlRight},
       {{{InputEvent::Ext(0x7F)}}, 255},          // the highest scan code kept
-      {{{InputEvent::Ext(0x84)}, {InputEvent::Char(13)}}, 13},  // Ctrl+PgUp dropped
-      {{{InputEvent::Ext(0x84)}, {InputEvent::Ext(0xA0)}, {InputEvent::Ext(0x50)}}, 208},
+      {{{InputEvent::Ext(ScanCtrlPgUp)}, {InputEvent::Char(KeyEnter)}}, KeyEnter},  // Ctrl+PgUp dropped
+      {{{InputEvent::Ext(ScanCtrlPgUp)}, {InputEvent::Ext(ScanAltDown)}, {InputEvent::Ext(ScanDown)}},
+       KeyDown},
   };
   for (bool mouse : {true, false}) {
     for (const KeyCase& c : cases) {
@@ -463,7 +508,7 @@ TEST(ReadKeyCode, KeyboardCodes) {
 
 TEST(ReadKeyCode, CtrlTwoLooksLikeMouseRightButNoPause) {
   CountingBackend& b = Start(KeyMouseUser::Launcher);
-  b.AddExtended(0x03);
+  b.AddExtended(ScanCtrl2);
   EXPECT_EQ(ReadKeyCode(500), MouseRight);
   EXPECT_EQ(b.clock_ms, 0);
   // Scan code 4 gives the right button's code, again without a pause.
