@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/editfield.h"
+#include "common/keymouse.h"
 #include "common/screen.h"
 #include "support/headless.h"
 #include "platform/crt.h"
@@ -17,8 +18,9 @@ using Keys = std::vector<InputEvent>;
 
 InputEvent Ext(uint8_t scan) { return InputEvent::Ext(scan); }
 InputEvent Ch(uint8_t c) { return InputEvent::Char(c); }
-const InputEvent kHome = Ext(0x47), kLeft = Ext(0x4B), kRight = Ext(0x4D), kEnd = Ext(0x4F),
-                 kIns = Ext(0x52), kDel = Ext(0x53), kBs = Ch(8), kEnter = Ch(13), kEsc = Ch(27);
+const InputEvent kHome = Ext(ScanHome), kLeft = Ext(ScanLeft), kRight = Ext(ScanRight),
+                 kEnd = Ext(ScanEnd), kIns = Ext(ScanIns), kDel = Ext(ScanDel), kBs = Ch(KeyBackspace),
+                 kEnter = Ch(KeyEnter), kEsc = Ch(KeyEsc);
 
 Keys Type(std::string_view s) {
   Keys k;
@@ -91,16 +93,16 @@ const std::vector<Case>& Cases() {
        10, "ABC_", 13},
       {"scan code 132 wraps to 4 and is ignored", "ABC", 10, 5, 6,
        Seq({{Ext(132)}, Type("x"), {kEnter}}), "ABCx", 0, 10, "ABCx__", 14},
-      {"199 typed directly acts as Home", "ABC", 10, 5, 6, Seq({{Ch(199)}, Type("x"), {kEnter}}),
+      {"199 typed directly acts as Home", "ABC", 10, 5, 6, Seq({{Ch(KeyHome)}, Type("x"), {kEnter}}),
        "xBC", 0, 10, "xBC___", 11},
-      {"203 typed directly acts as Left", "ABC", 10, 5, 6, Seq({{Ch(203)}, Type("x"), {kEnter}}),
+      {"203 typed directly acts as Left", "ABC", 10, 5, 6, Seq({{Ch(KeyLeft)}, Type("x"), {kEnter}}),
        "ABx", 0, 10, "ABx___", 13},
       {"other codes of 128 and more are ignored", "ABC", 10, 5, 6,
        Seq({{Ch(200), Ch(0x84), Ch(255)}, Type("x"), {kEnter}}), "ABCx", 0, 10, "ABCx__", 14},
       {"control characters and 127 are ignored", "ABC", 10, 5, 6,
-       Seq({{Ch(9), Ch(1), Ch(127), Ch(10)}, {kEnter}}), "ABC", 0, 10, "ABC___", 13},
+       Seq({{Ch(KeyTab), Ch(1), Ch(127), Ch(10)}, {kEnter}}), "ABC", 0, 10, "ABC___", 13},
       {"extended keys that are not field keys are ignored", "ABC", 10, 5, 6,
-       {Ext(0x48), Ext(0x50), Ext(0x3B), Ext(0x49), kEnter}, "ABC", 0, 10, "ABC___", 13},
+       {Ext(ScanUp), Ext(ScanDown), Ext(ScanF1), Ext(ScanPgUp), kEnter}, "ABC", 0, 10, "ABC___", 13},
       {"End in the last cell does not move", "ABCD", 10, 5, 4, {kEnd, kEnter}, "ABCD", 0, 10,
        "ABCD", 13},
       {"End of a full field goes to the last cell", "ABCD", 10, 5, 4, {kHome, kEnd, kEnter}, "ABCD",
@@ -187,9 +189,9 @@ TEST(EditField, RowOutsideTheScreenIsTakenAsOne) {
 TEST(EditField, EachCallStartsInOverwriteMode) {
   HeadlessBackend& hb = UseHeadless();
   InitScreen();
-  hb.AddExtended(0x52);  // Insert, then Enter: the first call ends in insert mode
+  hb.AddExtended(ScanIns);  // Insert, then Enter: the first call ends in insert mode
   hb.AddKeys("\r");
-  hb.AddExtended(0x47);  // second call: Home, x, Enter
+  hb.AddExtended(ScanHome);  // second call: Home, x, Enter
   hb.AddKeys("x\r");
   std::string text = "AB";
   int16_t escaped = 0;
