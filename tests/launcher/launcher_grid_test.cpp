@@ -59,15 +59,15 @@ enum Key { kHome, kEnd, kUp, kDown, kRight, kLeft, kPgDn, kPgUp, kEnter };
 // The codes of a key: the keyboard's and the mouse's that stand for it.
 std::vector<KeyCode> CodesOf(Key k) {
   switch (k) {
-    case kHome: return {199};
-    case kEnd: return {207};
-    case kUp: return {200, MouseUp};
-    case kDown: return {208, MouseDown};
-    case kRight: return {205, MouseRight};
-    case kLeft: return {203, MouseLeft};
-    case kPgDn: return {209};
-    case kPgUp: return {201};
-    case kEnter: return {13, MouseLeftButton};
+    case kHome: return {KeyHome};
+    case kEnd: return {KeyEnd};
+    case kUp: return {KeyUp, MouseUp};
+    case kDown: return {KeyDown, MouseDown};
+    case kRight: return {KeyRight, MouseRight};
+    case kLeft: return {KeyLeft, MouseLeft};
+    case kPgDn: return {KeyPgDn};
+    case kPgUp: return {KeyPgUp};
+    case kEnter: return {KeyEnter, MouseLeftButton};
   }
   return {};
 }
@@ -125,7 +125,8 @@ TEST(MoveSelection, EveryKeyOnMenusOfOneToSeventyFiveEntries) {
 }
 
 TEST(MoveSelection, KeysWithoutARuleBeepAndChangeNothing) {
-  const KeyCode codes[] = {'a', 'Z', 9, 8, 32, 187, 196, 210, 211, 143, 243, 244, 1, 255};
+  const KeyCode codes[] = {'a',     'Z',    KeyTab, KeyBackspace, KeySpace, KeyF1, KeyF10, KeyIns,
+                           KeyDel, ExtendedKey(ScanShiftTab), KeyCtrlLeft, KeyCtrlRight, 1, 255};
   for (KeyCode code : codes) {
     HeadlessBackend& b = StartLauncherConsole();
     FillMenu(MenuLevelKind::Main, 7);
@@ -142,7 +143,7 @@ TEST(MoveSelection, KeysWithoutARuleBeepAndChangeNothing) {
 }
 
 TEST(MoveSelection, LeavingASubMenuBacksOut) {
-  for (KeyCode code : {KeyCode(27), MouseRightButton}) {
+  for (KeyCode code : {KeyEsc, MouseRightButton}) {
     HeadlessBackend& b = StartLauncherConsole();
     FillMenu(MenuLevelKind::Sub, 7);
     int16_t current = 6;
@@ -154,7 +155,7 @@ TEST(MoveSelection, LeavingASubMenuBacksOut) {
 }
 
 TEST(MoveSelection, LeavingTheMainMenuEndsInTheDosColours) {
-  for (KeyCode code : {KeyCode(27), MouseRightButton}) {
+  for (KeyCode code : {KeyEsc, MouseRightButton}) {
     StartLauncherConsole();
     FillMenu(MenuLevelKind::Main, 7);
     TextAttr = kNormal;
@@ -266,7 +267,7 @@ TEST(ShowMenu, DrawsTheGridAndMovesTheBarByKeyAndMouse) {
   FillMenu(MenuLevelKind::Sub, 7);
   SubMenuTable[3].Topic = "short";
   SubMenuTable[5].Topic = "A topic of twenty ch";
-  b.AddExtended(0x50);        // Down: 2
+  b.AddExtended(ScanDown);    // Down: 2
   NothingYet(b);
   MovePointerBy(b, 0, 8);     // pointer down: 3
   MovePointerBy(b, 38, 0);    // pointer right: 6
@@ -302,7 +303,7 @@ TEST(ShowMenu, EnterOrLeftButtonChoosesAndTheBarStays) {
   for (Case c : {Case{false, 0}, Case{true, 120}}) {
     HeadlessBackend& b = StartLauncherConsole();
     FillMenu(MenuLevelKind::Main, 75);
-    b.AddExtended(0x4F);  // End: 75
+    b.AddExtended(ScanEnd);  // End: 75
     if (c.mouse) {
       NothingYet(b);
       NothingYet(b);  // the next call centres the pointer
@@ -340,7 +341,7 @@ TEST(ShowMenu, OutOfRangeCurrentEntryStartsAtOne) {
 TEST(ShowMenu, EscInASubMenuReturnsBackedOut) {
   HeadlessBackend& b = StartLauncherConsole();
   FillMenu(MenuLevelKind::Sub, 4);
-  b.AddExtended(0x50);
+  b.AddExtended(ScanDown);
   b.AddKeys("\x1b");
   int16_t current = 1;
   ShowMenu(4, current);
@@ -365,7 +366,7 @@ TEST(ShowMenu, NoEntriesIsAnInvalidFile) {
   // Then with the key: the screen is cleared and the program ends with 0.
   HeadlessBackend& k = StartLauncherConsole();
   FillMenu(MenuLevelKind::Sub, 0);
-  k.AddExtended(0x3B);
+  k.AddExtended(ScanF1);
   int exit_code = -1;
   try {
     ShowMenu(0, current);
