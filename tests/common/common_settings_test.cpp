@@ -17,6 +17,7 @@
 #include "platform/crt.h"
 #include "platform/dos.h"
 #include "platform/program.h"
+#include "platform/scancodes.h"
 #include "platform/textfile.h"
 
 namespace fs = std::filesystem;
@@ -159,7 +160,7 @@ TEST_F(SettingsFile, MissingFileStopsAfterOneKey) {
     InitScreen();
     InitWinTTT();
     CursorOff();
-    b.AddExtended(0x3B);  // F1, an extended key, ends it too
+    b.AddExtended(ScanF1);  // F1, an extended key, ends it too
     Settings s;
     int code = -1;
     try {

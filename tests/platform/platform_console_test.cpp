@@ -7,6 +7,7 @@
 #include "support/headless.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
+#include "platform/scancodes.h"
 #include "platform/textfile.h"
 #include "platform/mouse.h"
 #include "platform/program.h"
@@ -178,7 +179,7 @@ TEST_F(Console, TextColorKeepsTheBlinkBitAndBackground) {
 }
 
 TEST_F(Console, ExtendedKeysArriveAsZeroAndScanCode) {
-  hb->AddExtended(0x3B);
+  hb->AddExtended(ScanF1);
   hb->AddKeys("a");
   EXPECT_EQ(ReadKey(), 0);
   EXPECT_EQ(ReadKey(), 0x3B);
