@@ -46,6 +46,9 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
   const std::string& path() const { return path_; }
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  // Writes bytes as the file name in the directory, with the permissions
+  // mode; returns its path.
+  std::string Write(const std::string& name, std::string_view bytes, mode_t mode = 0644) const;
 
  private:
   std::string path_;
@@ -62,6 +65,13 @@ inline void WriteFile(const std::string& path, std::string_view bytes) {
 inline void WriteFile(const std::string& path, std::string_view bytes, mode_t mode) {
   WriteFile(path, bytes);
   chmod(path.c_str(), mode);
+}
+
+inline std::string TempDir::Write(const std::string& name, std::string_view bytes,
+                                  mode_t mode) const {
+  const std::string p = *this / name;
+  WriteFile(p, bytes, mode);
+  return p;
 }
 
 // The whole file's bytes ("" when it cannot be read).

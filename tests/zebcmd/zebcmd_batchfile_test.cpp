@@ -7,9 +7,9 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "support/files.h"
 #include "zebcmd/batchfile.h"
 
 namespace fs = std::filesystem;
@@ -17,20 +17,7 @@ using namespace zebcmd;
 
 namespace {
 
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char tmpl[] = "/tmp/zebcmd_unit_XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path); }
-  std::string File(const std::string& name, const std::string& bytes, int mode = 0644) const {
-    std::string p = path + "/" + name;
-    std::ofstream(p, std::ios::binary) << bytes;
-    chmod(p.c_str(), mode);
-    return p;
-  }
-};
+using zebtest::TempDir;
 
 TEST(ZebcmdRead, LinesAtOffsets) {
   struct Case {
@@ -63,7 +50,7 @@ TEST(ZebcmdRead, LinesAtOffsets) {
   };
   TempDir t;
   for (const Case& c : cases) {
-    std::string p = t.File("T.BAT", c.bytes);
+    std::string p = t.Write("T.BAT", c.bytes);
     std::string line = "junk";
     uint64_t next = 0;
     ReadResult r = ReadBatchLine(p, c.offset, line, next);
@@ -79,18 +66,18 @@ TEST(ZebcmdRead, MissingFile) {
   TempDir t;
   std::string line;
   uint64_t next = 0;
-  EXPECT_EQ(ReadBatchLine(t.path + "/NONE.BAT", 0, line, next), ReadResult::Missing);
+  EXPECT_EQ(ReadBatchLine(t.path() + "/NONE.BAT", 0, line, next), ReadResult::Missing);
 }
 
 TEST(ZebcmdRead, RewrittenFileIsReadAtTheSavedOffset) {
   TempDir t;
-  std::string p = t.File("L.BAT", "FIRST\r\nSECOND\r\n");
+  std::string p = t.Write("L.BAT", "FIRST\r\nSECOND\r\n");
   std::string line;
   uint64_t next = 0;
   ASSERT_EQ(ReadBatchLine(p, 0, line, next), ReadResult::Line);
   ASSERT_EQ(next, 7u);
   // Same first line, new rest: what stands at offset 7 now counts.
-  t.File("L.BAT", "FIRST\r\nOTHER\r\nMORE\r\n");
+  t.Write("L.BAT", "FIRST\r\nOTHER\r\nMORE\r\n");
   ASSERT_EQ(ReadBatchLine(p, next, line, next), ReadResult::Line);
   EXPECT_EQ(line, "OTHER");
   ASSERT_EQ(ReadBatchLine(p, next, line, next), ReadResult::Line);
@@ -143,7 +130,7 @@ TEST(ZebcmdRead, Utf8FilesAreReadAsTheirCharacters) {
   };
   TempDir t;
   for (const Case& c : cases) {
-    std::string p = t.File("U.BAT", c.bytes);
+    std::string p = t.Write("U.BAT", c.bytes);
     std::string line;
     uint64_t next = 0;
     ASSERT_EQ(ReadBatchLine(p, c.offset, line, next), ReadResult::Line) << c.what;
@@ -151,7 +138,7 @@ TEST(ZebcmdRead, Utf8FilesAreReadAsTheirCharacters) {
     EXPECT_EQ(next, c.next) << c.what;
   }
   // A label with a non-ASCII character is found by its characters.
-  std::string p = t.File("L.BAT", "GOTO Caf\xc3\xa9\r\n:Caf\xc3\xa9\r\nX\r\n");
+  std::string p = t.Write("L.BAT", "GOTO Caf\xc3\xa9\r\n:Caf\xc3\xa9\r\nX\r\n");
   uint64_t at = 0;
   EXPECT_EQ(FindLabelInFile(p, "Caf\x82", at), LabelSearch::Found);
   EXPECT_EQ(at, 20u);
@@ -312,7 +299,7 @@ TEST(ZebcmdLabel, Find) {
       {"", false, 0},
   };
   TempDir t;
-  const std::string file = t.File("L.BAT", text);
+  const std::string file = t.Write("L.BAT", text);
   for (const Case& c : cases) {
     uint64_t at = 12345;
     EXPECT_EQ(FindLabel(text, c.label, at), c.found) << c.label;
@@ -339,11 +326,11 @@ TEST(ZebcmdLabel, FindInALongFile) {
   const uint64_t first = text.size() + 6;
   text += ":Far\r\n:FAR\r\n";
   TempDir t;
-  const std::string file = t.File("LONG.BAT", text);
+  const std::string file = t.Write("LONG.BAT", text);
   uint64_t at = 0;
   ASSERT_EQ(FindLabelInFile(file, "far", at), LabelSearch::Found);
   EXPECT_EQ(at, first);
-  EXPECT_EQ(FindLabelInFile(t.path + "/NONE.BAT", "far", at), LabelSearch::Missing);
+  EXPECT_EQ(FindLabelInFile(t.path() + "/NONE.BAT", "far", at), LabelSearch::Missing);
 }
 
 }  // namespace
