@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/files.h"
 #include "zebcmd/lookup.h"
 
 namespace fs = std::filesystem;
@@ -18,20 +19,7 @@ using namespace zebcmd;
 
 namespace {
 
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char tmpl[] = "/tmp/zebcmd_unit_XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path); }
-  std::string File(const std::string& name, const std::string& bytes, int mode = 0644) const {
-    std::string p = path + "/" + name;
-    std::ofstream(p, std::ios::binary) << bytes;
-    chmod(p.c_str(), mode);
-    return p;
-  }
-};
+using zebtest::TempDir;
 
 // A first word may be any name a Linux file can have, a Linux path or a DOS
 // path; only an empty word and control characters name nothing.
@@ -52,14 +40,14 @@ TEST(ZebcmdProgram, CommandNames) {
 
 TEST(ZebcmdProgram, LookupInOneDirectory) {
   TempDir t;
-  t.File("zebpick", "#!/bin/sh\n", 0755);
-  t.File("Chess.exe", "#!/bin/sh\n", 0755);
-  t.File("tool", "#!/bin/sh\n", 0755);
-  t.File("TOOL.BAT", "ECHO x\r\n", 0644);
-  t.File("RUN.BAT", "ECHO x\r\n", 0644);
-  t.File("plain", "not executable\n", 0644);
-  t.File("PLAIN.COM", "#!/bin/sh\n", 0755);
-  fs::create_directory(t.path + "/dirprog");
+  t.Write("zebpick", "#!/bin/sh\n", 0755);
+  t.Write("Chess.exe", "#!/bin/sh\n", 0755);
+  t.Write("tool", "#!/bin/sh\n", 0755);
+  t.Write("TOOL.BAT", "ECHO x\r\n", 0644);
+  t.Write("RUN.BAT", "ECHO x\r\n", 0644);
+  t.Write("plain", "not executable\n", 0644);
+  t.Write("PLAIN.COM", "#!/bin/sh\n", 0755);
+  fs::create_directory(t.path() + "/dirprog");
   struct Case {
     const char* name;
     Found found;
@@ -78,38 +66,38 @@ TEST(ZebcmdProgram, LookupInOneDirectory) {
   };
   for (const Case& c : cases) {
     std::string host;
-    Found f = FindInHostDir(t.path, c.name, false, host);
+    Found f = FindInHostDir(t.path(), c.name, false, host);
     EXPECT_EQ(f, c.found) << c.name;
     if (c.found != Found::None) {
-      EXPECT_EQ(host, t.path + "/" + c.host) << c.name;
+      EXPECT_EQ(host, t.path() + "/" + c.host) << c.name;
     }
   }
 }
 
 TEST(ZebcmdProgram, LookupThroughThePath) {
   TempDir a, b;
-  b.File("zebfake", "#!/bin/sh\n", 0755);
+  b.Write("zebfake", "#!/bin/sh\n", 0755);
   std::string host;
-  std::string path = "relative/dir::" + a.path + ":" + b.path;
+  std::string path = "relative/dir::" + a.path() + ":" + b.path();
   EXPECT_EQ(FindProgram("ZEBFAKE", path, host), Found::Program);
-  EXPECT_EQ(host, b.path + "/zebfake");
-  EXPECT_EQ(FindProgram("ZEBFAKE", a.path, host), Found::None);
+  EXPECT_EQ(host, b.path() + "/zebfake");
+  EXPECT_EQ(FindProgram("ZEBFAKE", a.path(), host), Found::None);
   // Names with the shell's characters are names like any other: found, and
   // handed to the shell only quoted.
-  b.File("a;b", "#!/bin/sh\n", 0755);
-  b.File("g++", "#!/bin/sh\n", 0755);
+  b.Write("a;b", "#!/bin/sh\n", 0755);
+  b.Write("g++", "#!/bin/sh\n", 0755);
   EXPECT_EQ(FindProgram("a;b", path, host), Found::Program);
-  EXPECT_EQ(host, b.path + "/a;b");
-  EXPECT_EQ(ShellCommand(host, " x"), "'" + b.path + "/a;b' x");
+  EXPECT_EQ(host, b.path() + "/a;b");
+  EXPECT_EQ(ShellCommand(host, " x"), "'" + b.path() + "/a;b' x");
   EXPECT_EQ(FindProgram("G++", path, host), Found::Program);
-  EXPECT_EQ(host, b.path + "/g++");
+  EXPECT_EQ(host, b.path() + "/g++");
   EXPECT_EQ(FindProgram("$(touch x)", path, host), Found::None);
   // A Linux path names the file itself; a missing one is nothing.
-  EXPECT_EQ(FindProgram(b.path + "/zebfake", "", host), Found::Program);
-  EXPECT_EQ(host, b.path + "/zebfake");
-  EXPECT_EQ(FindProgram(b.path + "/ZEBFAKE", "", host), Found::Program);
-  EXPECT_EQ(FindProgram(b.path + "/nosuch", "", host), Found::None);
-  EXPECT_EQ(FindProgram(b.path + "/", "", host), Found::None);
+  EXPECT_EQ(FindProgram(b.path() + "/zebfake", "", host), Found::Program);
+  EXPECT_EQ(host, b.path() + "/zebfake");
+  EXPECT_EQ(FindProgram(b.path() + "/ZEBFAKE", "", host), Found::Program);
+  EXPECT_EQ(FindProgram(b.path() + "/nosuch", "", host), Found::None);
+  EXPECT_EQ(FindProgram(b.path() + "/", "", host), Found::None);
 }
 
 // A directory's listing is kept between lookups, but every change on disk
@@ -119,18 +107,18 @@ TEST(ZebcmdProgram, LookupSeesEveryChangeAtOnce) {
   std::string host;
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
-    EXPECT_EQ(FindInHostDir(t.path, "TOOL", false, host), Found::None);
-    t.File("Tool", "#!/bin/sh\n", 0755);
-    EXPECT_EQ(FindInHostDir(t.path, "TOOL", false, host), Found::Program);
-    EXPECT_EQ(host, t.path + "/Tool");
-    ASSERT_EQ(std::rename((t.path + "/Tool").c_str(), (t.path + "/ToOl").c_str()), 0);
-    EXPECT_EQ(FindInHostDir(t.path, "TOOL", false, host), Found::Program);
-    EXPECT_EQ(host, t.path + "/ToOl");
-    fs::remove(t.path + "/ToOl");
-    EXPECT_EQ(FindInHostDir(t.path, "TOOL", false, host), Found::None);
+    EXPECT_EQ(FindInHostDir(t.path(), "TOOL", false, host), Found::None);
+    t.Write("Tool", "#!/bin/sh\n", 0755);
+    EXPECT_EQ(FindInHostDir(t.path(), "TOOL", false, host), Found::Program);
+    EXPECT_EQ(host, t.path() + "/Tool");
+    ASSERT_EQ(std::rename((t.path() + "/Tool").c_str(), (t.path() + "/ToOl").c_str()), 0);
+    EXPECT_EQ(FindInHostDir(t.path(), "TOOL", false, host), Found::Program);
+    EXPECT_EQ(host, t.path() + "/ToOl");
+    fs::remove(t.path() + "/ToOl");
+    EXPECT_EQ(FindInHostDir(t.path(), "TOOL", false, host), Found::None);
     // The same changes on a directory whose listing was kept a while.
     struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
-    utimensat(AT_FDCWD, t.path.c_str(), old, 0);
+    utimensat(AT_FDCWD, t.path().c_str(), old, 0);
   }
 }
 
@@ -139,41 +127,41 @@ TEST(ZebcmdProgram, LookupSeesEveryChangeAtOnce) {
 // apart from a missing one.
 TEST(ZebcmdProgram, BatchArgument) {
   TempDir t;
-  t.File("L.BAT", "X\r\n");
-  t.File("t2.bat", "X\r\n");
-  t.File("LOCKED.BAT", "X\r\n", 0);
-  fs::create_directory(t.path + "/DIR.BAT");
+  t.Write("L.BAT", "X\r\n");
+  t.Write("t2.bat", "X\r\n");
+  t.Write("LOCKED.BAT", "X\r\n", 0);
+  fs::create_directory(t.path() + "/DIR.BAT");
   struct Case {
     std::string arg;
     BatchArg result;
     std::string host;
   } cases[] = {
-      {t.path + "/L.BAT", BatchArg::Found, "L.BAT"},
-      {t.path + "/l.bat", BatchArg::Found, "L.BAT"},
-      {t.path + "/l", BatchArg::Found, "L.BAT"},
-      {t.path + "/T2", BatchArg::Found, "t2.bat"},
-      {t.path + "/NOSUCH.BAT", BatchArg::Missing, ""},
-      {t.path, BatchArg::Missing, ""},
-      {t.path + "/DIR.BAT", BatchArg::Missing, ""},
-      {t.path + "/", BatchArg::Missing, ""},
+      {t.path() + "/L.BAT", BatchArg::Found, "L.BAT"},
+      {t.path() + "/l.bat", BatchArg::Found, "L.BAT"},
+      {t.path() + "/l", BatchArg::Found, "L.BAT"},
+      {t.path() + "/T2", BatchArg::Found, "t2.bat"},
+      {t.path() + "/NOSUCH.BAT", BatchArg::Missing, ""},
+      {t.path(), BatchArg::Missing, ""},
+      {t.path() + "/DIR.BAT", BatchArg::Missing, ""},
+      {t.path() + "/", BatchArg::Missing, ""},
   };
   for (const Case& c : cases) {
     std::string host;
     EXPECT_EQ(FindBatchArgument(c.arg, host), c.result) << c.arg;
     if (c.result == BatchArg::Found) {
-      EXPECT_EQ(host, t.path + "/" + c.host) << c.arg;
+      EXPECT_EQ(host, t.path() + "/" + c.host) << c.arg;
     }
   }
   // An unreadable file is denied, not missing. Root reads every file, so
   // there the lookup runs in a child that has given up root.
-  ASSERT_EQ(chmod(t.path.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(t.path().c_str(), 0755), 0);
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
     std::string host;
-    BatchArg locked = FindBatchArgument(t.path + "/locked", host);
-    BatchArg readable = FindBatchArgument(t.path + "/l", host);
+    BatchArg locked = FindBatchArgument(t.path() + "/locked", host);
+    BatchArg readable = FindBatchArgument(t.path() + "/l", host);
     _exit(locked == BatchArg::Denied && readable == BatchArg::Found ? 0 : 1);
   }
   int status = 0;
@@ -188,14 +176,14 @@ TEST(ZebcmdProgram, ShellQuoteRoundTrip) {
                                "`id`", "a\"b", "back\\slash", "semi;colon|pipe>x"};
   TempDir t;
   for (const std::string& s : texts) {
-    std::string out = t.path + "/out";
-    std::string cmd = "cd " + ShellQuote(t.path) + " && printf %s " + ShellQuote(s) + " > " + ShellQuote(out);
+    std::string out = t.path() + "/out";
+    std::string cmd = "cd " + ShellQuote(t.path()) + " && printf %s " + ShellQuote(s) + " > " + ShellQuote(out);
     ASSERT_EQ(std::system(cmd.c_str()), 0) << s;
     std::ifstream in(out, std::ios::binary);
     std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(got, s);
   }
-  EXPECT_FALSE(fs::exists(t.path + "/x"));
+  EXPECT_FALSE(fs::exists(t.path() + "/x"));
   EXPECT_EQ(ShellCommand("/p/it's", " a|b"), "'/p/it'\\''s' a|b");
 }
 
