@@ -19,6 +19,7 @@
 #include "common/batchhead.h"
 #include "platform/batchlink.h"
 #include "harness/pty.h"
+#include "support/files.h"
 
 namespace fs = std::filesystem;
 using zebpty::PtyOptions;
@@ -26,15 +27,9 @@ using zebpty::PtySession;
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const std::string& path, const std::string& bytes, int mode = 0644) {
-  std::ofstream(path, std::ios::binary) << bytes;
-  chmod(path.c_str(), mode);
-}
+using zebtest::CrLf;
+using zebtest::ReadFile;
+using zebtest::WriteFile;
 
 // The rows of ScreenText() (trailing blanks are cut there).
 std::vector<std::string> Rows(const std::string& screen) {
@@ -48,12 +43,6 @@ std::vector<std::string> Rows(const std::string& screen) {
   }
   rows.resize(25);
   return rows;
-}
-
-std::string CrLf(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\r\n";
-  return s;
 }
 
 class ZebcmdPty : public ::testing::Test {
@@ -78,14 +67,14 @@ class ZebcmdPty : public ::testing::Test {
   void TearDown() override { fs::remove_all(root); }
 
   void Script(const std::string& name, const std::string& body) {
-    WriteAll(bin + "/" + name, "#!/bin/sh\n" + body + "\n", 0755);
+    WriteFile(bin + "/" + name, "#!/bin/sh\n" + body + "\n", 0755);
   }
   std::string Batch(const std::string& name, const std::string& bytes) {
     std::string p = home + "/" + name;
-    WriteAll(p, bytes);
+    WriteFile(p, bytes, 0644);
     return p;
   }
-  std::string Log() { return ReadAll(logfile); }
+  std::string Log() { return ReadFile(logfile); }
 
   bool Start(PtySession& s, const std::string& batch_path,
              const std::string& drives = std::string()) {
@@ -113,7 +102,7 @@ class ZebcmdPty : public ::testing::Test {
 TEST_F(ZebcmdPty, ProgramRewritesTheFileAndTheAppendedLinesRunNext) {
   std::string head;
   BatchHeadText("D", "\\", head);
-  WriteAll(root + "/head", head);
+  WriteFile(root + "/head", head, 0644);
   fs::create_directory(home + "/WORK");
   std::string lbat = Batch("L.BAT", head + "MARK never: the old tail\r\n");
   // The stand-in launcher: head, then a block on its first two runs.
@@ -131,7 +120,7 @@ TEST_F(ZebcmdPty, ProgramRewritesTheFileAndTheAppendedLinesRunNext) {
   ASSERT_TRUE(Start(s, "L.BAT")) << s.Error();  // relative: still found after the CD lines
   ASSERT_EQ(s.WaitExit(10000), 0) << s.ScreenText();
   EXPECT_EQ(Log(), "pick 1\n" + home + "/WORK\nrun 1\npick 2\nrun 2\npick 3\n");
-  EXPECT_EQ(ReadAll(lbat), head);
+  EXPECT_EQ(ReadFile(lbat), head);
   // Line 1 is shown once with the prompt; the last Cls left the banner.
   std::string screen = s.ScreenText();
   EXPECT_EQ(s.Output().find("D:\\>Echo off"), s.Output().rfind("D:\\>Echo off"));
@@ -298,13 +287,13 @@ TEST_F(ZebcmdPty, PipesRedirectionAndQuotesRunAsWritten) {
                                         "SAY hello world | tr a-z A-Z > piped.txt", "say|wc -l>count.txt"}));
   RunToEnd(bat);
   EXPECT_EQ(Log(), "[a  b]\n[c d]\n[plain]\n");
-  EXPECT_EQ(ReadAll(home + "/OUT/piped.txt"), "HELLO WORLD\n");
-  EXPECT_EQ(ReadAll(home + "/OUT/count.txt").find('1') != std::string::npos, true);
+  EXPECT_EQ(ReadFile(home + "/OUT/piped.txt"), "HELLO WORLD\n");
+  EXPECT_EQ(ReadFile(home + "/OUT/count.txt").find('1') != std::string::npos, true);
 }
 
 // Unknown programs, and first words that name nothing that can run.
 TEST_F(ZebcmdPty, BadCommandOrFileName) {
-  WriteAll(home + "/notexec", "#!/bin/sh\necho ran > '" + root + "/ran'\n", 0644);
+  WriteFile(home + "/notexec", "#!/bin/sh\necho ran > '" + root + "/ran'\n", 0644);
   std::string bat = Batch("T.BAT", CrLf({"@echo off", "NOSUCHPROG arg", "\"MARK\" x", "NOTEXEC",
                                         "$(touch pwned)", "/no/such/prog", "C:\\NO\\SUCH", "MARK last"}));
   std::string screen = RunToEnd(bat);
@@ -322,7 +311,7 @@ TEST_F(ZebcmdPty, BadCommandOrFileName) {
 // ever run as shell text.
 TEST_F(ZebcmdPty, CommandsByPathAndByEveryLinuxName) {
   fs::create_directories(home + "/TOOLS");
-  WriteAll(home + "/TOOLS/tool", "#!/bin/sh\necho \"tool $*\" >> '" + logfile + "'\n", 0755);
+  WriteFile(home + "/TOOLS/tool", "#!/bin/sh\necho \"tool $*\" >> '" + logfile + "'\n", 0755);
   Script("g++", "echo \"g++ $*\" >> '" + logfile + "'");
   Script("a;b", "echo \"a;b $*\" >> '" + logfile + "'");
   Script("it's", "echo \"quote $*\" >> '" + logfile + "'");
@@ -381,7 +370,7 @@ TEST_F(ZebcmdPty, TheArgumentAndTheExitCodes) {
 // by the line before is seen by the next one, in a PATH directory and in
 // the current one, also where the name is found without regard to case.
 TEST_F(ZebcmdPty, AProgramMadeOrRemovedIsSeenAtOnce) {
-  WriteAll(root + "/template", "#!/bin/sh\necho \"$0 ran\" >> '" + logfile + "'\n", 0755);
+  WriteFile(root + "/template", "#!/bin/sh\necho \"$0 ran\" >> '" + logfile + "'\n", 0755);
   Script("MAKE", "cp '" + root + "/template' \"$1\"");
   Script("UNMAKE", "rm -f \"$1\"");
   std::string bat = Batch("T.BAT", CrLf({"@echo off", "NEWPROG", "MAKE " + bin + "/NewProg", "NEWPROG",
@@ -442,18 +431,18 @@ TEST_F(ZebcmdPty, EchoAndTypeRedirection) {
                                         "ECHO x > $(touch pwned)", "ECHO.>EMPTY.TXT", "TYPE NOSUCH.TXT",
                                         "ECHO x >> RO.TXT", "ECHO x > NODIR\\F.TXT", "TYPE F.TXT > COPY.TXT",
                                         "TYPE F.TXT >> COPY.TXT", "ECHO OFF > OFF.TXT", "ECHO last"}));
-  WriteAll(home + "/RO.TXT", "old\r\n", 0444);
-  WriteAll(home + "/OFF.TXT", "old\r\n");
+  WriteFile(home + "/RO.TXT", "old\r\n", 0444);
+  WriteFile(home + "/OFF.TXT", "old\r\n", 0644);
   PtySession s;
   ASSERT_TRUE(Start(s, bat)) << s.Error();
   ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
-  EXPECT_EQ(ReadAll(home + "/F.TXT"), "hi\r\nmore\r\n");
-  EXPECT_EQ(ReadAll(home + "/OUT/NEW.TXT"), "new\r\n");
-  EXPECT_EQ(ReadAll(home + "/R.TXT"), "kept\r\n");
-  EXPECT_EQ(ReadAll(home + "/EMPTY.TXT"), "\r\n");
-  EXPECT_EQ(ReadAll(home + "/RO.TXT"), "old\r\n");
-  EXPECT_EQ(ReadAll(home + "/COPY.TXT"), "hi\r\nmore\r\nhi\r\nmore\r\n");
-  EXPECT_EQ(ReadAll(home + "/OFF.TXT"), "");
+  EXPECT_EQ(ReadFile(home + "/F.TXT"), "hi\r\nmore\r\n");
+  EXPECT_EQ(ReadFile(home + "/OUT/NEW.TXT"), "new\r\n");
+  EXPECT_EQ(ReadFile(home + "/R.TXT"), "kept\r\n");
+  EXPECT_EQ(ReadFile(home + "/EMPTY.TXT"), "\r\n");
+  EXPECT_EQ(ReadFile(home + "/RO.TXT"), "old\r\n");
+  EXPECT_EQ(ReadFile(home + "/COPY.TXT"), "hi\r\nmore\r\nhi\r\nmore\r\n");
+  EXPECT_EQ(ReadFile(home + "/OFF.TXT"), "");
   EXPECT_FALSE(fs::exists(home + "/NODIR"));
   EXPECT_EQ(Log(), "PIPED\nHI\r\nMORE\r\n");
   EXPECT_FALSE(fs::exists(home + "/pwned"));
@@ -471,7 +460,7 @@ TEST_F(ZebcmdPty, EchoAndTypeRedirection) {
 // command block, TYPE README.TXT|MORE, chmod u+w, and zebcmd L.BAT, also
 // with ZEB_DRIVES set before it as the help text shows.
 TEST_F(ZebcmdPty, EveryCommandExampleOfTheHelpTextWorks) {
-  const std::string help = ReadAll(ZEB_SOURCE_DIR "/files/ZEBHelp.txt");
+  const std::string help = ReadFile(ZEB_SOURCE_DIR "/files/ZEBHelp.txt");
   const std::string drives_line = "ZEB_DRIVES=\"D=/mnt/data;E=/media/usb\" zebcmd L.BAT";
   for (const char* example : {"zebcmd L.BAT", "TYPE README.TXT|MORE", "chmod u+w", "CHESS |PAUSE"})
     ASSERT_NE(help.find(example), std::string::npos) << example;
@@ -497,10 +486,10 @@ TEST_F(ZebcmdPty, EveryCommandExampleOfTheHelpTextWorks) {
   fs::create_directories(home + "/GAMES/CHESS");
   fs::create_directories(home + "/GAMES/SOL");
   fs::create_directories(home + "/DOCS");
-  WriteAll(home + "/GAMES/CHESS/chess", "#!/bin/sh\necho \"chess in $(pwd)\" >> '" + logfile + "'\n", 0755);
-  WriteAll(home + "/GAMES/SOL/SOL", "#!/bin/sh\necho \"sol in $(pwd)\" >> '" + logfile + "'\n", 0755);
-  WriteAll(home + "/DOCS/README.TXT", "the readme text\r\n");
-  WriteAll(home + "/DOCS/RO.TXT", "x", 0444);
+  WriteFile(home + "/GAMES/CHESS/chess", "#!/bin/sh\necho \"chess in $(pwd)\" >> '" + logfile + "'\n", 0755);
+  WriteFile(home + "/GAMES/SOL/SOL", "#!/bin/sh\necho \"sol in $(pwd)\" >> '" + logfile + "'\n", 0755);
+  WriteFile(home + "/DOCS/README.TXT", "the readme text\r\n", 0644);
+  WriteFile(home + "/DOCS/RO.TXT", "x", 0444);
   Batch("L.BAT", CrLf({"@ECHO inner L ran"}));
   std::vector<std::string> lines = {"@echo off"};
   lines.insert(lines.end(), block.begin(), block.end());
@@ -597,7 +586,7 @@ TEST_F(ZebcmdPty, PauseWithoutATerminalReadsOneByte) {
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_EQ(Log(), "one\ntwo\nthree\n");
   const std::string press = "Press any key to continue . . .\n";
-  EXPECT_EQ(ReadAll(out), press + press + press);
+  EXPECT_EQ(ReadFile(out), press + press + press);
 }
 // Ended by a signal while PAUSE has the terminal in raw mode: the terminal
 // gets its modes back, and the signal ends zebcmd as it would.
