@@ -354,15 +354,15 @@ class TerminalBackend : public Backend {
   // What the signal handlers have noted: a new size, a continue.
   void TakeSignalFlags() {
     if (g.winch) {
+      // Every resize repaints all, even when the size is the one before:
+      // the terminal moves or drops rows as it shrinks and grows, and two
+      // resizes (a window edge dragged to and fro) may come as one.
       g.winch = 0;
-      const int old_cols = cols_, old_rows = rows_;
       const bool was_small = small_;
       QuerySize();
-      if (cols_ != old_cols || rows_ != old_rows) {
-        writer_.Invalidate();
-        notice_shown_ = false;
-        repaint_ = true;
-      }
+      writer_.Invalidate();
+      notice_shown_ = false;
+      repaint_ = true;
       if (was_small && !small_) DropTypedAtTheNotice();
     }
     if (g.cont) {

@@ -5,7 +5,7 @@
 //   zebptydemo pattern   the full pattern; keys: n next change, h hide the
 //                        cursor, j the cursor to the last row, k row 1
 //                        named to stay in view (KeepRowInView), b a tone,
-//                        q end (exit 0), a abort
+//                        s busy for half a second, q end (exit 0), a abort
 //   zebptydemo info      the BIOS video mode, the adapter and the mouse
 //                        driver's presence as text; q ends
 //   zebptydemo jobctl    runs "pattern" as a job of its own process group
@@ -62,6 +62,9 @@ int Pattern() {
         break;
       case 'k':
         KeepRowInView(1);
+        break;
+      case 's':
+        Delay(500);
         break;
       case 'b':
         Sound(440);

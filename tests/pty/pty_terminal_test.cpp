@@ -456,6 +456,22 @@ TEST(TerminalNotice, KeysTypedThereAreNotReplayedWhenTheWindowGrows) {
   EXPECT_TRUE(ShowsView(s, want, -1, demo::kCursorY, demo::kCursorX));
 }
 
+// Shrunk and grown back while the program is busy (a window edge dragged
+// to and fro): the terminal has moved its rows meanwhile, so the program
+// repaints although the size is the one it had.
+TEST(Terminal24Rows, ShrunkAndGrownWhileBusyTheScreenIsRepainted) {
+  PtySession s;
+  ASSERT_TRUE(StartDemo(s)) << s.Error();
+  auto want = PatternBuffer();
+  ASSERT_TRUE(s.Send("j"));
+  ASSERT_TRUE(ShowsView(s, want, -1, kScreenRows - 1, demo::kLastRowCursorX));
+  ASSERT_TRUE(s.Send("s"));
+  s.Pause(100);
+  s.Resize(80, 24);
+  s.Resize(80, 25);
+  EXPECT_TRUE(ShowsView(s, want, -1, kScreenRows - 1, demo::kLastRowCursorX));
+}
+
 // ---- the end of a program -----------------------------------------------------
 
 void ExpectTerminalRestored(PtySession& s) {
@@ -869,6 +885,53 @@ TEST(Terminal24Rows, TheLaunchersBarStaysInView) {
   ASSERT_TRUE(s.Send(zebpty::key::Right));
   ASSERT_TRUE(s.WaitForAttr(0, 4, kBar, 5000)) << s.ScreenText();
   EXPECT_EQ(Trimmed(s.TextAt(0, 4, 20)), "Topic 1");
+  ASSERT_TRUE(s.SendEsc());
+  EXPECT_EQ(s.WaitExit(15000), 0);
+}
+
+// The same grid with the window resized while the launcher runs, both
+// ways: the bar's row stays in view on 24 rows, all rows show on 25.
+TEST(Terminal24Rows, TheLaunchersBarStaysInViewWhenTheWindowIsResized) {
+  const zebtest::TempDir home("zebrows");
+  ASSERT_FALSE(home.path().empty());
+  std::string head;
+  BatchHeadText("D", "\\", head);
+  zebtest::WriteFile(home / "L.BAT", head);
+  zebtest::WriteFile(home / "ZEBSetup.set", "\\\r\nD011415040011050050050050050050150\r\n");
+  std::string menu;
+  for (int i = 1; i <= 75; ++i)
+    menu += zebtest::MenuLine("Topic " + std::to_string(i), "SUB.ZEB") + "\r\n";
+  zebtest::WriteFile(home / "Menu.ZEB", menu);
+  PtySession s;
+  PtyOptions o;
+  o.argv = {ZEB_BIN_DIR "/zebcmd", "L.BAT"};
+  o.cwd = home.path();
+  const char* path = std::getenv("PATH");
+  o.env = {{"ZEB_DRIVES", "D=" + home.path()},
+           {"PATH", std::string(ZEB_BIN_DIR) + ":" + (path ? path : "/usr/bin:/bin")}};
+  ASSERT_TRUE(s.Start(o)) << s.Error();
+  constexpr int kBar = 0x4F;
+  auto shows = [&](int row, int col, const std::string& topic, bool bar) {
+    return Trimmed(s.TextAt(row, col, 20)) == topic && (s.Attr(row, col) == kBar) == bar;
+  };
+  ASSERT_TRUE(s.WaitUntil([&] { return shows(0, 4, "Topic 1", true); }, 15000)) << s.ScreenText();
+  ASSERT_TRUE(s.Send(zebpty::key::Up));  // the bar on entry 75, row 25
+  ASSERT_TRUE(s.WaitUntil([&] { return shows(24, 54, "Topic 75", true); })) << s.ScreenText();
+  s.Resize(80, 24);
+  EXPECT_TRUE(s.WaitUntil([&] {
+    return shows(23, 54, "Topic 75", true) && shows(0, 4, "Topic 2", false);
+  })) << s.ScreenText();
+  s.Resize(80, 25);
+  EXPECT_TRUE(s.WaitUntil([&] {
+    return shows(24, 54, "Topic 75", true) && shows(0, 4, "Topic 1", false);
+  })) << s.ScreenText();
+  ASSERT_TRUE(s.Send(zebpty::key::Right));  // wraps to entry 1, row 1
+  ASSERT_TRUE(s.WaitUntil([&] { return shows(0, 4, "Topic 1", true); })) << s.ScreenText();
+  s.Resize(80, 24);
+  EXPECT_TRUE(s.WaitUntil([&] {
+    return shows(0, 4, "Topic 1", true) && shows(23, 4, "Topic 24", false) &&
+           shows(23, 54, "Topic 74", false);
+  })) << s.ScreenText();
   ASSERT_TRUE(s.SendEsc());
   EXPECT_EQ(s.WaitExit(15000), 0);
 }
