@@ -241,13 +241,18 @@ bool DoCd(const ParsedLine& p) {
 
 bool DoPause(const ParsedLine&) { return PauseForKey(); }
 
-// Runs a found program in cwd, the current directory (the rest of its line in
-// the locale's encoding) and reads how it ended.
+// Runs a found program in cwd, the current directory, with the rest of its
+// line, and reads how it ended.
 bool StartProgram(const std::string& host, const std::string& rest, const std::string& cwd,
                   const std::string* input) {
+  std::string command;
+  if (!ProgramCommand(host, rest, g.path_env, &cwd, command)) {
+    Say("Bad command or file name");
+    return true;
+  }
   SetRunningBatch(g.path, g.offset);
   BeforeProgram();
-  ProgramEnd end = RunCommandLine(ShellCommand(host, LocaleText(rest)), cwd, input);
+  ProgramEnd end = RunCommandLine(command, cwd, input);
   AfterProgram(end.killed);
   if (end.status == kExitEndBatch) return false;
   if (end.interrupted) {

@@ -13,6 +13,10 @@
 //   and where reading goes on (batchlink.h); one that ends with
 //   kExitEndBatch ends the batch. A program ended by Ctrl+C or Ctrl+\ leads
 //   to "Terminate batch job (Y/N)?".
+// - A command after a bar of a program line ("PROG|MORE") is found as a
+//   first word is, and reaches the shell as its quoted host path; one that
+//   names no program gives "Bad command or file name" and the line does not
+//   run.
 #pragma once
 #include <string>
 

@@ -306,4 +306,62 @@ std::string ShellCommand(const std::string& host_path, std::string_view rest) {
   return ShellQuote(host_path) + std::string(rest);
 }
 
+namespace {
+
+std::string InLocale(std::string_view cp437) {
+  return LocaleIsUtf8() ? Cp437ToUtf8Text(cp437) : std::string(cp437);
+}
+
+bool IsBlankChar(char c) { return c == ' ' || c == '\t'; }
+
+// Where a "#" starts a comment of the shell: at the start of a word.
+bool StartsWord(std::string_view s, size_t at) {
+  return at == 0 || std::string_view(" \t;&|()<>").find(s[at - 1]) != std::string_view::npos;
+}
+
+}  // namespace
+
+bool ProgramCommand(const std::string& host_path, std::string_view rest, const std::string& path_env,
+                    const std::string* host_cwd, std::string& command) {
+  std::string out = ShellQuote(host_path);
+  size_t piece = 0;  // the start of the text not yet put out
+  bool single = false, dquote = false;
+  size_t i = 0;
+  while (i < rest.size()) {
+    const char c = rest[i];
+    if (single) {
+      if (c == '\'') single = false;
+      ++i;
+    } else if (c == '\\') {
+      i += 2;
+    } else if (dquote) {
+      if (c == '"') dquote = false;
+      ++i;
+    } else if (c == '\'' || c == '"') {
+      (c == '\'' ? single : dquote) = true;
+      ++i;
+    } else if (c == '#' && StartsWord(rest, i)) {
+      break;  // the rest of the line is a comment
+    } else if (c != '|' || (i > 0 && rest[i - 1] == '>')) {
+      ++i;
+    } else if (i + 1 < rest.size() && rest[i + 1] == '|') {
+      i += 2;  // the shell's "or", as written
+    } else {
+      size_t start = i + 1;
+      while (start < rest.size() && IsBlankChar(rest[start])) ++start;
+      size_t end = start;
+      while (end < rest.size() && std::string_view(" \t|<>").find(rest[end]) == std::string_view::npos) ++end;
+      std::string host;
+      if (FindProgram(rest.substr(start, end - start), path_env, host, host_cwd) != Found::Program)
+        return false;
+      out += InLocale(rest.substr(piece, start - piece));
+      out += ShellQuote(host);
+      piece = i = end;
+    }
+  }
+  out += InLocale(rest.substr(piece));
+  command = std::move(out);
+  return true;
+}
+
 }  // namespace zebcmd

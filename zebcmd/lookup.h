@@ -14,7 +14,9 @@
 // miss is the directory listed and compared without regard to case. Listings
 // are kept while the directory's change times stay the same, so every change
 // on disk is seen at once.
-// The word reaches the shell only as the quoted host path of what was found.
+// The word reaches the shell only as the quoted host path of what was found;
+// so does the first word after each bar of a program line that the shell
+// takes as a pipe ("PROG|MORE", "TYPE X|SORT|MORE"), found the same way.
 #pragma once
 #include <string>
 #include <string_view>
@@ -53,5 +55,16 @@ std::string ShellQuote(std::string_view s);
 // The command line handed to /bin/sh -c: the quoted program and the rest of
 // the line as written.
 std::string ShellCommand(const std::string& host_path, std::string_view rest);
+
+// The command line of a program line, from the found program and the rest
+// of the line (code page 437 characters, put in the locale's encoding):
+// the rest as written, except that the first word after each bar that
+// /bin/sh takes as a pipe (not one in quotes, after a backslash or in a
+// comment; not "||" or ">|", which are no pipes) is looked up as FindProgram
+// does and put in as the quoted host path of the program found. False when
+// such a word names no program (or a batch file); `command` is then
+// untouched.
+bool ProgramCommand(const std::string& host_path, std::string_view rest, const std::string& path_env,
+                    const std::string* host_cwd, std::string& command);
 
 }  // namespace zebcmd

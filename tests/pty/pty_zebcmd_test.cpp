@@ -291,6 +291,29 @@ TEST_F(ZebcmdPty, PipesRedirectionAndQuotesRunAsWritten) {
   EXPECT_EQ(ReadFile(home + "/OUT/count.txt").find('1') != std::string::npos, true);
 }
 
+// DOS-style pipes on program lines and after ECHO and TYPE: each command
+// after a bar is found as a first word is (any case, through the PATH, by a
+// DOS or a Linux path); a bar in quotes is no pipe; a command after a bar
+// that names no program refuses the line.
+TEST_F(ZebcmdPty, PipesFindTheirCommandsAsFirstWords) {
+  fs::create_directories(home + "/TOOLS");
+  Script("upper", "tr a-z A-Z");
+  Script("more", "cat >> '" + logfile + "'");
+  WriteFile(home + "/TOOLS/dashes", "#!/bin/sh\ntr ' ' -\n", 0755);
+  WriteFile(home + "/WORDS.TXT", "pear\r\napple\r\nfig\r\n", 0644);
+  std::string bat = Batch("T.BAT", CrLf({"@echo off", "SAY one two|UPPER|MORE", "TYPE WORDS.TXT|SORT|MORE",
+                                        "ECHO three four|D:\\TOOLS\\DASHES|More",
+                                        "SAY five six | ./TOOLS/dashes | upper | more",
+                                        "ARGS 'a|b' \"c|d\"", "MARK seven|NOSUCH", "SAY eight|MORE|nosuch",
+                                        "MARK last"}));
+  std::string screen = RunToEnd(bat);
+  EXPECT_EQ(Log(), "ONE TWO\napple\r\nfig\r\npear\r\nthree-four\nFIVE-SIX\n[a|b]\n[c|d]\nlast\n") << screen;
+  std::vector<std::string> rows = Rows(screen);
+  EXPECT_EQ(rows[0], "Bad command or file name") << screen;
+  EXPECT_EQ(rows[1], "Bad command or file name") << screen;
+  EXPECT_EQ(rows[2], "") << screen;
+}
+
 // Unknown programs, and first words that name nothing that can run.
 TEST_F(ZebcmdPty, BadCommandOrFileName) {
   WriteFile(home + "/notexec", "#!/bin/sh\necho ran > '" + root + "/ran'\n", 0644);

@@ -187,4 +187,74 @@ TEST(ZebcmdProgram, ShellQuoteRoundTrip) {
   EXPECT_EQ(ShellCommand("/p/it's", " a|b"), "'/p/it'\\''s' a|b");
 }
 
+// The command after each bar that the shell takes as a pipe is found as a
+// first word is and put in quoted; everything else stays as written, and a
+// word that names no program refuses the whole line.
+TEST(ZebcmdProgram, ProgramCommandFindsTheCommandsOfAPipe) {
+  TempDir t;
+  const std::string more = t.Write("more", "#!/bin/sh\n", 0755);
+  const std::string upper = t.Write("Upper", "#!/bin/sh\n", 0755);
+  const std::string quote = t.Write("it's", "#!/bin/sh\n", 0755);
+  t.Write("RUN.BAT", "ECHO x\r\n");
+  t.Write("plain", "not executable\n");
+  const std::string cwd = t.path();
+  const std::string m = ShellQuote(more), u = ShellQuote(upper);
+  struct Case {
+    std::string rest;
+    bool ok;
+    std::string command;  // after the quoted program
+  } cases[] = {
+      {"", true, ""},
+      {" a b > f", true, " a b > f"},
+      {"|MORE", true, "|" + m},
+      {" x | more -s |  UPPER > f", true, " x | " + m + " -s |  " + u + " > f"},
+      {"|more|upper", true, "|" + m + "|" + u},
+      {"|MORE>f", true, "|" + m + ">f"},
+      {"|\tmore", true, "|\t" + m},
+      {"|IT'S x", true, "|" + ShellQuote(quote) + " x"},
+      {"|" + t.path() + "/more", true, "|" + m},
+      {"|./Upper", true, "|" + ShellQuote(t.path() + "/./Upper")},
+      // Bars that are no pipes of the shell.
+      {" 'a|b' \"c|d\" e\\|f", true, " 'a|b' \"c|d\" e\\|f"},
+      {" \"it's|x\" 'say \"|y'", true, " \"it's|x\" 'say \"|y'"},
+      {" a || b", true, " a || b"},
+      {" >| f", true, " >| f"},
+      {" # a|b", true, " # a|b"},
+      {" x#|MORE", true, " x#|" + m},
+      // Words that name no program.
+      {"|NOSUCH", false, ""},
+      {"|", false, ""},
+      {" a |", false, ""},
+      {"| |MORE", false, ""},
+      {"|RUN", false, ""},
+      {"|plain", false, ""},
+      {"|$(touch x)", false, ""},
+      {"|`id`", false, ""},
+      {"|MORE|NOSUCH", false, ""},
+  };
+  for (const Case& c : cases) {
+    std::string command = "untouched";
+    EXPECT_EQ(ProgramCommand("/p/x", c.rest, "", &cwd, command), c.ok) << c.rest;
+    EXPECT_EQ(command, c.ok ? "'/p/x'" + c.command : "untouched") << c.rest;
+  }
+  // Found through the PATH too.
+  std::string command;
+  const std::string none = "";
+  ASSERT_TRUE(ProgramCommand("/p/x", "|MORE", "relative:" + t.path(), &none, command));
+  EXPECT_EQ(command, "'/p/x'|" + m);
+}
+
+// The command line that comes out runs as a pipe of the programs found.
+TEST(ZebcmdProgram, ProgramCommandRunsThePipe) {
+  TempDir t;
+  t.Write("upper", "#!/bin/sh\ntr a-z A-Z\n", 0755);
+  t.Write("sorted", "#!/bin/sh\nsort\n", 0755);
+  const std::string say = t.Write("say", "#!/bin/sh\nprintf '%s\\n' \"$@\"\n", 0755);
+  const std::string cwd = t.path();
+  std::string command;
+  ASSERT_TRUE(ProgramCommand(say, " b 'a|c'|SORTED|UPPER > out", "", &cwd, command));
+  ASSERT_EQ(std::system(("cd " + ShellQuote(t.path()) + " && " + command).c_str()), 0) << command;
+  EXPECT_EQ(zebtest::ReadFile(t.path() + "/out"), "A|C\nB\n");
+}
+
 }  // namespace
