@@ -40,7 +40,7 @@ std::string CurrentDir() {
 // ---- One function per kind of line; each returns false to end the batch -------
 
 bool StartProgram(const std::string& host, const std::string& rest, const std::string& cwd,
-                  const std::string* input = nullptr);
+                  const std::string* input = nullptr, bool launcher = false);
 
 // The host path of the current directory; empty when it has none.
 std::string CurrentHostDir() {
@@ -241,20 +241,34 @@ bool DoCd(const ParsedLine& p) {
 
 bool DoPause(const ParsedLine&) { return PauseForKey(); }
 
+// When the launcher did not run to its end, the batch file may still hold
+// the command block that its last run appended: nobody chose it now, and it
+// would lead back to the launcher without end. The batch ends instead.
+bool LauncherDidNotRun(bool killed) {
+  Say(std::string(kLauncherName) + (killed ? " was ended by a signal, so the batch ends here."
+                                           : " could not be started, so the batch ends here."));
+  return false;
+}
+
 // Runs a found program in cwd, the current directory, with the rest of its
-// line, and reads how it ended.
+// line, and reads how it ended. The shell's 126 and 127 say that the launcher
+// could not be started.
 bool StartProgram(const std::string& host, const std::string& rest, const std::string& cwd,
-                  const std::string* input) {
+                  const std::string* input, bool launcher) {
   std::string command;
   if (!ProgramCommand(host, rest, g.path_env, &cwd, command)) {
     Say("Bad command or file name");
-    return true;
+    return launcher ? LauncherDidNotRun(false) : true;
   }
   SetRunningBatch(g.path, g.offset);
   BeforeProgram();
   ProgramEnd end = RunCommandLine(command, cwd, input);
   AfterProgram(end.killed);
   if (end.status == kExitEndBatch) return false;
+  if (launcher && (end.killed || end.status == 126 || end.status == 127)) {
+    if (end.interrupted) Out("\n");  // below the "^C" that the terminal echoed
+    return LauncherDidNotRun(end.killed);
+  }
   if (end.interrupted) {
     Out("\n");  // below the "^C" that the terminal echoed
     return !AskTerminate();
@@ -265,16 +279,17 @@ bool StartProgram(const std::string& host, const std::string& rest, const std::s
 bool DoProgram(const ParsedLine& p) {
   std::string host;
   const std::string cwd = CurrentHostDir();
+  const bool launcher = NamesLauncher(p.arg);
   switch (FindProgram(p.arg, g.path_env, host, &cwd)) {
     case Found::None:
       Say("Bad command or file name");
-      return true;
+      return launcher ? LauncherDidNotRun(false) : true;
     case Found::Batch:  // a batch file replaces the running one
       g.path = host;
       g.offset = 0;
       return true;
     case Found::Program:
-      return StartProgram(host, p.rest, cwd);
+      return StartProgram(host, p.rest, cwd, nullptr, launcher);
   }
   return true;
 }

@@ -17,6 +17,9 @@
 //   first word is, and reaches the shell as its quoted host path; one that
 //   names no program gives "Bad command or file name" and the line does not
 //   run.
+// - The launcher's line (a first word that names kLauncherName) ends the
+//   batch with a message when the launcher cannot be found or started, or
+//   a signal ends it: what follows its line was left by an earlier run.
 #pragma once
 #include <string>
 

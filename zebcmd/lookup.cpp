@@ -306,6 +306,13 @@ std::string ShellCommand(const std::string& host_path, std::string_view rest) {
   return ShellQuote(host_path) + std::string(rest);
 }
 
+bool NamesLauncher(std::string_view word) {
+  size_t cut = word.find_last_of("\\/:");
+  std::string name = AsciiUpper(cut == std::string_view::npos ? word : word.substr(cut + 1));
+  if (EndsWithNoCase(name, ".EXE") || EndsWithNoCase(name, ".COM")) name.resize(name.size() - 4);
+  return name == kLauncherName;
+}
+
 namespace {
 
 std::string InLocale(std::string_view cp437) {

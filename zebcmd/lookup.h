@@ -44,6 +44,14 @@ Found FindInHostDir(const std::string& host_dir, std::string_view name, bool dos
 Found FindProgram(std::string_view word, const std::string& path_env, std::string& host_path,
                   const std::string* host_cwd = nullptr);
 
+// The launcher's name, as the batch head's launcher line writes it.
+constexpr std::string_view kLauncherName = "ZEBPICK";
+
+// Whether a first word names the launcher: its last component (after the
+// last "\", "/" or drive) is kLauncherName in any case, alone or with .EXE
+// or .COM.
+bool NamesLauncher(std::string_view word);
+
 // The batch file that zebcmd's argument names: the file itself, or found
 // in its directory as a batch line's name would be (without regard to case,
 // ".BAT" implied). A DOS path is found through the DOS view.

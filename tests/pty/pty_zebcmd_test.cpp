@@ -789,6 +789,61 @@ TEST_F(ZebcmdPty, ProgramsLearnTheBatchFileAndWhereReadingGoesOn) {
   EXPECT_EQ(Log(), first + " 16\n" + first + " 50\n" + second + " 4\n" + second + " 14\n");
 }
 
+// The launcher line of L.BAT when the launcher cannot run: not on the PATH,
+// found but its start fails, or killed by a signal before it could cut the
+// file. The command block that an earlier run left after its line must not
+// run (nobody chose it, and its "Goto Start" would loop): the batch ends
+// and says why. L.BAT stays as it was.
+TEST_F(ZebcmdPty, ALauncherThatCannotRunEndsTheBatch) {
+  struct Case {
+    const char* what;
+    const char* script;  // the launcher's body; none: not on the PATH
+    const char* shell_says;  // on the screen before the message, if anything
+    const char* message;
+  } cases[] = {
+      {"missing", nullptr, "Bad command or file name", "ZEBPICK could not be started, so the batch ends here."},
+      {"bad interpreter", "#!/no/such/interpreter\n", nullptr,
+       "ZEBPICK could not be started, so the batch ends here."},
+      {"killed", "#!/bin/sh\nkill -KILL $$\n", nullptr, "ZEBPICK was ended by a signal, so the batch ends here."},
+      {"terminated", "#!/bin/sh\nkill -TERM $$\n", nullptr,
+       "ZEBPICK was ended by a signal, so the batch ends here."},
+  };
+  std::string head;
+  BatchHeadText("D", "\\", head);
+  const std::string old = head + CrLf({"MARK the old block ran", "Goto Start"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(logfile);
+    fs::remove(bin + "/zebpick");
+    if (c.script) WriteFile(bin + "/zebpick", c.script, 0755);
+    std::string lbat = Batch("L.BAT", old);
+    PtySession s;
+    ASSERT_TRUE(Start(s, "L.BAT")) << s.Error();
+    ASSERT_EQ(s.WaitExit(10000), 0) << s.ScreenText();
+    EXPECT_EQ(Log(), "");
+    EXPECT_EQ(ReadFile(lbat), old);
+    std::string screen = s.ScreenText();
+    auto at = s.Find(c.message);
+    ASSERT_TRUE(at.has_value()) << screen;
+    if (c.shell_says) {
+      ASSERT_GT(at->row, 0) << screen;
+      EXPECT_EQ(Rows(screen)[at->row - 1], c.shell_says) << screen;
+    }
+    EXPECT_EQ(s.Output().find("Zebrant - Version"), s.Output().rfind("Zebrant - Version")) << s.Output();
+    EXPECT_FALSE(s.SanitizerReported()) << s.Output();
+  }
+}
+
+// Other lines keep going on after a program that could not be found or was
+// killed, also one whose name only looks like the launcher's.
+TEST_F(ZebcmdPty, OnlyTheLauncherLineEndsTheBatchWhenItCannotRun) {
+  Script("ZEBPICKS", "kill -KILL $$");
+  std::string bat = Batch("T.BAT", CrLf({"@echo off", "ZEBPICKS", "MARK one", "ZEBPICK2", "MARK two"}));
+  std::string screen = RunToEnd(bat);
+  EXPECT_EQ(Log(), "one\ntwo\n") << screen;
+  EXPECT_EQ(screen.find("batch ends"), std::string::npos) << screen;
+}
+
 // A program that ends with the status that asks for it ends the batch; any
 // other status goes on.
 TEST_F(ZebcmdPty, AProgramCanEndTheBatch) {

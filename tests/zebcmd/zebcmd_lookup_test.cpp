@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/batchhead.h"
 #include "support/files.h"
 #include "zebcmd/lookup.h"
 
@@ -255,6 +256,26 @@ TEST(ZebcmdProgram, ProgramCommandRunsThePipe) {
   ASSERT_TRUE(ProgramCommand(say, " b 'a|c'|SORTED|UPPER > out", "", &cwd, command));
   ASSERT_EQ(std::system(("cd " + ShellQuote(t.path()) + " && " + command).c_str()), 0) << command;
   EXPECT_EQ(zebtest::ReadFile(t.path() + "/out"), "A|C\nB\n");
+}
+
+// The launcher's line is known by its program's name in any spelling and
+// on any path, and the batch head's launcher line is such a line.
+TEST(ZebcmdProgram, TheLauncherIsKnownByItsName) {
+  struct Case {
+    const char* word;
+    bool launcher;
+  } cases[] = {
+      {"ZEBPICK", true},          {"zebpick", true},         {"ZebPick.EXE", true},
+      {"zebpick.com", true},      {"C:\\ZEB\\ZEBPICK", true}, {"D:ZEBPICK", true},
+      {"/opt/zeb/zebpick", true}, {"./ZEBPICK.exe", true},
+      {"ZEBPICKS", false},        {"XZEBPICK", false},       {"ZEBPICK.BAT", false},
+      {"ZEBPICK\\", false},       {"ZEBPICK.EXE.EXE", false}, {"", false},
+      {"zebpick/x", false},       {"ZEBSETUP", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NamesLauncher(c.word), c.launcher) << c.word;
+  std::string lines[kBatchHeadLineCount];
+  BatchHeadLines("C", "\\", lines);
+  EXPECT_TRUE(NamesLauncher(lines[kBatchHeadLineCount - 1])) << lines[kBatchHeadLineCount - 1];
 }
 
 }  // namespace
