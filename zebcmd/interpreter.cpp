@@ -252,7 +252,8 @@ bool LauncherDidNotRun(bool killed) {
 
 // Runs a found program in cwd, the current directory, with the rest of its
 // line, and reads how it ended. The shell's 126 and 127 say that the launcher
-// could not be started.
+// could not be started; a signal other than Ctrl+C's and Ctrl+\'s may have
+// ended it before it cut the batch file.
 bool StartProgram(const std::string& host, const std::string& rest, const std::string& cwd,
                   const std::string* input, bool launcher) {
   std::string command;
@@ -265,10 +266,9 @@ bool StartProgram(const std::string& host, const std::string& rest, const std::s
   ProgramEnd end = RunCommandLine(command, cwd, input);
   AfterProgram(end.killed);
   if (end.status == kExitEndBatch) return false;
-  if (launcher && (end.killed || end.status == 126 || end.status == 127)) {
-    if (end.interrupted) Out("\n");  // below the "^C" that the terminal echoed
+  // Ctrl+C or Ctrl+\ come from a person at the keys, who is asked below.
+  if (launcher && !end.interrupted && (end.killed || end.status == 126 || end.status == 127))
     return LauncherDidNotRun(end.killed);
-  }
   if (end.interrupted) {
     Out("\n");  // below the "^C" that the terminal echoed
     return !AskTerminate();

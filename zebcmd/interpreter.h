@@ -19,7 +19,8 @@
 //   run.
 // - The launcher's line (a first word that names kLauncherName) ends the
 //   batch with a message when the launcher cannot be found or started, or
-//   a signal ends it: what follows its line was left by an earlier run.
+//   a signal other than Ctrl+C's or Ctrl+\'s ends it: what follows its line
+//   may have been left by an earlier run.
 #pragma once
 #include <string>
 
