@@ -14,7 +14,7 @@ BrowserPage Page;
 
 namespace {
 
-constexpr char kEscText[] = "\x1b";
+constexpr char kEscResult = 0x1b;  // what the browser hands back for Esc
 constexpr char kRightTriangle = '\x10';
 constexpr char kLeftTriangle = '\x11';
 constexpr char kEnterPicture[] = "\x11\xD9";
@@ -49,7 +49,9 @@ void DrawEntry(int k) {
   int column = 0, row = 0;
   EntryPlace(Opt, k, column, row);
   int fore = IsDirectory(e) ? Opt.DirNameColor : Opt.FileNameColor;
-  PutText(column, row, MakeAttribute(fore, Opt.ListBackColor), " " + PadTo(e.EntryName, kCellWidth));
+  std::string text(1, ' ');
+  text += PadTo(e.EntryName, kCellWidth);
+  PutText(column, row, MakeAttribute(fore, Opt.ListBackColor), text);
 }
 
 void DrawHighlight(int k) {
@@ -166,7 +168,7 @@ void RunKeyLoop(std::string& result) {
   for (;;) {
     KeyCode code = ReadKeyCode();
     if (Page.EntriesOnPage == 0) {
-      result = kEscText;
+      result.assign(1, kEscResult);
       return;
     }
     switch (code) {
@@ -183,7 +185,7 @@ void RunKeyLoop(std::string& result) {
       case KeyEsc:
       case MouseRightButton:
         if (Opt.AllowEscape) {
-          result = kEscText;
+          result.assign(1, kEscResult);
           return;
         }
         continue;

@@ -49,7 +49,9 @@ void AddPrefixes(PickMenu& m) {
         break;
       case NumberingFunctionKeys:
         // With ten entries every prefix has four characters: "F1  " to "F10 ".
-        prefix = "F" + std::to_string(k) + (m.Count == 10 && k < 10 ? "  " : " ");
+        prefix.assign(1, 'F');
+        prefix += std::to_string(k);
+        prefix += m.Count == 10 && k < 10 ? "  " : " ";
         break;
       default:
         break;
