@@ -237,4 +237,32 @@ TEST_P(ShellJobs, StopBgAndFgBringTheScreenBack) {
 INSTANTIATE_TEST_SUITE_P(Programs, ShellJobs, ::testing::ValuesIn(kPrograms),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Started in the background (command &), a program waits, stopped, without
+// drawing over the shell; fg brings its screen, in raw mode, and it works.
+TEST(ShellJobs, StartedInTheBackgroundItsScreenComesWithFg) {
+  Home home;
+  ASSERT_FALSE(home.path().empty());
+  FillHome(home);
+  PtySession s;
+  ASSERT_TRUE(StartShell(s, home)) << s.Error() << s.ScreenText();
+  ASSERT_TRUE(s.Send("zebhelp &\r"));
+  s.Pause(300);
+  ASSERT_TRUE(s.Send("\r"));  // the shell tells of the stop before its next prompt
+  ASSERT_TRUE(s.WaitForText("Stopped", kWait)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitUntil([&] { return AtThePrompt(s); }, kWait)) << s.ScreenText();
+  EXPECT_EQ(s.Find("Help line 1"), std::nullopt) << s.ScreenText();
+  EXPECT_TRUE(AtThePrompt(s)) << s.ScreenText();
+  ASSERT_TRUE(s.Send("fg\r"));
+  EXPECT_TRUE(s.WaitUntil([&] {
+    return s.FindInRow(7, "Help line 1").has_value() && RawMode(s.CurrentTermios());
+  }, kWait)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitQuiet(150));
+  ASSERT_TRUE(s.Send(" "));
+  EXPECT_TRUE(s.WaitForRowText(0, "Help line 17", kWait)) << s.ScreenText();
+  ASSERT_TRUE(s.Send("      "));
+  ASSERT_TRUE(s.WaitUntil([&] { return AtThePrompt(s); }, kWait)) << s.ScreenText();
+  ASSERT_TRUE(s.Send("exit 0\r"));
+  EXPECT_EQ(s.WaitExit(kWait), 0);
+}
+
 }  // namespace
