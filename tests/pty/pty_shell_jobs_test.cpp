@@ -207,8 +207,12 @@ TEST_P(ShellJobs, StopBgAndFgBringTheScreenBack) {
   ASSERT_EQ(kill(-job, SIGTSTP), 0);
   ASSERT_TRUE(s.WaitForText("Stopped", kWait)) << s.ScreenText();
   ASSERT_TRUE(s.WaitUntil([&] { return AtThePrompt(s); }, kWait)) << s.ScreenText();
-  EXPECT_TRUE(s.CursorVisible()) << Printable(s.Output());
-  EXPECT_FALSE(s.DecMode(1003));
+  // The whole job stops at once, and the shell may take the terminal and
+  // show its prompt before the program's stop handler has run: the modes
+  // are undone a moment later then.
+  EXPECT_TRUE(s.WaitUntil([&] { return s.CursorVisible() && !s.DecMode(1003); }, kWait))
+      << Printable(s.Output());
+  EXPECT_TRUE(AtThePrompt(s)) << s.ScreenText();
 
   if (c.bg) Background(s, c.command);
 
