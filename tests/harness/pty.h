@@ -134,6 +134,14 @@ std::string Alt(std::string_view key);       // ESC prefix
 // comparing the terminal modes before and after a run.
 std::string TermiosString(const termios& t);
 
+// How long a wait for the screen, the output or the program's end goes on
+// when the test names no time. A wait ends as soon as its condition holds, so
+// only a wait that fails takes this long; it is generous because the
+// programs run under the sanitizers, often several at a time on a busy
+// machine, and a slow start must not read as a fault.
+inline constexpr int kWaitMs = 20000;
+inline constexpr int kExitWaitMs = 30000;
+
 class PtySession {
  public:
   PtySession();
@@ -154,7 +162,7 @@ class PtySession {
   bool Running();  // the child has not been reaped yet (reaps it if it ended)
 
   // ---- input -------------------------------------------------------------
-  bool Send(std::string_view bytes, int timeout_ms = 5000);
+  bool Send(std::string_view bytes, int timeout_ms = kWaitMs);
   // A lone Esc: sends ESC, then keeps reading output for `gap_ms` so that the
   // program's Esc/Alt timeout passes before anything else is sent.
   bool SendEsc(int gap_ms = 150);
@@ -223,23 +231,23 @@ class PtySession {
   void Pause(int ms);
   // Processes whatever output is already there; never blocks.
   void Drain();
-  bool WaitUntil(const std::function<bool()>& pred, int timeout_ms = 5000);
-  bool WaitForText(std::string_view text, int timeout_ms = 5000);
-  bool WaitForRowText(int row, std::string_view text, int timeout_ms = 5000);
-  bool WaitForTextAt(int row, int col, std::string_view text, int timeout_ms = 5000);
-  bool WaitForTextGone(std::string_view text, int timeout_ms = 5000);
+  bool WaitUntil(const std::function<bool()>& pred, int timeout_ms = kWaitMs);
+  bool WaitForText(std::string_view text, int timeout_ms = kWaitMs);
+  bool WaitForRowText(int row, std::string_view text, int timeout_ms = kWaitMs);
+  bool WaitForTextAt(int row, int col, std::string_view text, int timeout_ms = kWaitMs);
+  bool WaitForTextGone(std::string_view text, int timeout_ms = kWaitMs);
   bool WaitForCell(int row, int col, const std::function<bool(const Cell&)>& pred,
-                   int timeout_ms = 5000);
-  bool WaitForAttr(int row, int col, int attr, int timeout_ms = 5000);
-  bool WaitForCursor(int row, int col, int timeout_ms = 5000);
+                   int timeout_ms = kWaitMs);
+  bool WaitForAttr(int row, int col, int attr, int timeout_ms = kWaitMs);
+  bool WaitForCursor(int row, int col, int timeout_ms = kWaitMs);
   // Waits until `bytes` appear in Output() (raw: escape sequences, bells).
-  bool WaitForOutput(std::string_view bytes, int timeout_ms = 5000);
+  bool WaitForOutput(std::string_view bytes, int timeout_ms = kWaitMs);
   // True once no output came for quiet_ms; false if it kept coming until
   // timeout_ms.
-  bool WaitQuiet(int quiet_ms = 200, int timeout_ms = 5000);
+  bool WaitQuiet(int quiet_ms = 200, int timeout_ms = kWaitMs);
   // Exit status: the exit code, 128+signal when killed by a signal, -1 on
   // timeout. All output written before the exit is processed first.
-  int WaitExit(int timeout_ms = 10000);
+  int WaitExit(int timeout_ms = kExitWaitMs);
   int RawWaitStatus() const { return wait_status_; }
   bool SanitizerReported() const;  // a sanitizer report is in Output()
 
