@@ -1037,11 +1037,15 @@ TEST(TerminalNotice, CtrlCAtTheLaunchersNoticeEndsTheBatchOnItsAnswer) {
 
 // ---- zebterm --------------------------------------------------------------------
 
+// Started, with its whole first screen read in: the frame is written top
+// to bottom and reaches the test in several reads, so the title alone does
+// not mean the rows below it are there yet; the bottom row is written last.
 bool StartZebterm(PtySession& s) {
   PtyOptions o;
   o.argv = {kZebterm};
   if (!s.Start(o)) return false;
-  return s.WaitForText("Zebrant terminal check");
+  return s.WaitForText("Zebrant terminal check") &&
+         s.WaitForRowText(24, "Esc twice in a row ends.");
 }
 
 TEST(Zebterm, ShowsTheCharacterSetAndTheColours) {
