@@ -176,7 +176,7 @@ class LauncherPty : public ::testing::Test {
     EXPECT_FALSE(s.CursorVisible());
   }
   bool WaitMainMenu(PtySession& s, int bar = 1) {
-    return s.WaitForTextAt(0, 4, "System") && s.WaitForAttr(0, 4 + 25 * (bar - 1), kBar, kWait);
+    return s.WaitForTextAt(0, 4, "System", kWait) && s.WaitForAttr(0, 4 + 25 * (bar - 1), kBar, kWait);
   }
   bool WaitSystemMenu(PtySession& s, int bar = 1) {
     return s.WaitForTextAt(0, 4, "Where am I", kWait) &&
@@ -473,15 +473,17 @@ TEST_F(LauncherPty, NoMouseReportReachesTheNextProgram) {
   s.Pause(20);
   s.MouseRelease(12, 39, 0);
   s.Send("ab");
-  MoveWhileReportsAreOn(s, 5000);
+  MoveWhileReportsAreOn(s, kWait);
   EXPECT_FALSE(s.MouseAnyMotion()) << "the launcher switched the reports off";
   ASSERT_TRUE(s.WaitForText("Type a line:", kWait)) << s.ScreenText();
   s.Send("cd\r");
-  ASSERT_TRUE(s.WaitUntil([&] { return fs::exists(root + "/typed"); }, kWait)) << s.ScreenText();
+  // The shell makes the file before printf writes to it: its content is
+  // whole once the program has ended and the menu is back.
+  ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+  ASSERT_TRUE(fs::exists(root + "/typed")) << s.ScreenText();
   const std::string typed = ReadAll(root + "/typed");
   EXPECT_EQ(typed.find("[<"), std::string::npos) << typed;
   EXPECT_TRUE(typed == "cd" || typed == "abcd") << typed;
-  ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
   s.SendEsc();
   Finish(s);
 }
