@@ -2,11 +2,13 @@
 
 #include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/posixio.h"
 
@@ -34,6 +36,89 @@ void Feed(int fd, const std::string& bytes) {
   sigaction(SIGPIPE, &old, nullptr);
 }
 
+// Stops zebcmd by the signal, as its default action would, and comes back
+// here when it is continued.
+void StopByDefault(int sig) {
+  struct sigaction dfl {}, old {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, &old);
+  sigset_t set, was;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, &was);
+  raise(sig);  // an orphaned process group goes on at once
+  sigprocmask(SIG_SETMASK, &was, nullptr);
+  sigaction(sig, &old, nullptr);
+}
+
+// Whether the process is stopped now.
+bool StoppedNow(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buf[512];
+  const ssize_t n = read(fd, buf, sizeof buf - 1);
+  close(fd);
+  if (n <= 0) return false;
+  const std::string stat(buf, static_cast<size_t>(n));
+  const size_t name_end = stat.rfind(')');  // the name may hold blanks and brackets
+  if (name_end == std::string::npos || name_end + 2 >= stat.size()) return false;
+  const char state = stat[name_end + 2];
+  return state == 'T' || state == 't';
+}
+
+// How long zebcmd, asked to stop, waits for its program to stop first.
+constexpr long kStopAfterProgramMs = 2000;
+
+// Waits for the program to end. A SIGTSTP that stops the job reaches the
+// program and zebcmd at once; zebcmd stops only once the program has
+// stopped (after its handler gave the terminal its modes back), or after
+// kStopAfterProgramMs when it does not stop, so that the shell running the
+// job takes the terminal back only after the program. Returns false when
+// waitpid() fails.
+bool WaitForTheProgram(pid_t pid, int& status) {
+  sigset_t wanted, was;
+  sigemptyset(&wanted);
+  sigaddset(&wanted, SIGCHLD);
+  sigaddset(&wanted, SIGTSTP);
+  sigprocmask(SIG_BLOCK, &wanted, &was);
+  bool asked = false;  // a SIGTSTP came, zebcmd has not stopped yet
+  timespec asked_at {};
+  bool ok = true;
+  for (;;) {
+    const pid_t r = waitpid(pid, &status, WNOHANG | WUNTRACED);
+    if (r < 0 && errno != EINTR) {
+      ok = false;
+      break;
+    }
+    if (r == pid && !WIFSTOPPED(status)) break;
+    long waited_ms = 0;
+    if (asked) {
+      timespec now {};
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      waited_ms = (now.tv_sec - asked_at.tv_sec) * 1000 + (now.tv_nsec - asked_at.tv_nsec) / 1000000;
+      // Stopped now: a stop that waitpid() reported may be over already.
+      if (StoppedNow(pid) || waited_ms >= kStopAfterProgramMs) {
+        asked = false;
+        StopByDefault(SIGTSTP);
+        continue;
+      }
+    }
+    timespec left {};
+    const long left_ms = kStopAfterProgramMs - waited_ms;
+    left.tv_sec = left_ms / 1000;
+    left.tv_nsec = (left_ms % 1000) * 1000000;
+    const int sig = sigtimedwait(&wanted, nullptr, asked ? &left : nullptr);
+    if (sig == SIGTSTP && !asked) {
+      asked = true;
+      clock_gettime(CLOCK_MONOTONIC, &asked_at);
+    }
+  }
+  sigprocmask(SIG_SETMASK, &was, nullptr);
+  return ok;
+}
+
 }  // namespace
 
 ProgramEnd RunCommandLine(const std::string& command, const std::string& host_dir,
@@ -44,12 +129,15 @@ ProgramEnd RunCommandLine(const std::string& command, const std::string& host_di
     end.status = 127;
     return end;
   }
+  // exec: the shell becomes the program, so that zebcmd's child is the
+  // program itself, whose stop zebcmd waits for.
+  const std::string line = "exec " + command;
   pid_t pid = fork();
   if (pid == 0) {
     DefaultSignals();
     if (input && (dup2(pipe_fds[0], STDIN_FILENO) < 0)) _exit(127);
     if (!host_dir.empty() && chdir(host_dir.c_str()) != 0) _exit(127);
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   if (input) close(pipe_fds[0]);
@@ -60,9 +148,7 @@ ProgramEnd RunCommandLine(const std::string& command, const std::string& host_di
   }
   if (input) Feed(pipe_fds[1], *input);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return end;
-  }
+  if (!WaitForTheProgram(pid, status)) return end;
   // The shell reports a program that a signal ended as 128 + the signal,
   // when it did not exec the program itself.
   int sig = 0;
