@@ -15,7 +15,6 @@
 // only and the bytes alone check the rest.
 //
 // Input: one byte that places the boundary, then the batch file's bytes.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -116,13 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!zebcmd::LabelKey(label).empty()) {
       uint64_t found = 0;
       if (!zebcmd::FindLabel(bytes, label, found) || found > next) abort();
-      // A character that code page 437 lacks is read as "?", and such a
-      // label is not found by what is read (GOTO gives "?" too): left out.
       const std::string_view label_read = LabelText(from_file);
-      const bool lacking = std::count(label_read.begin(), label_read.end(), '?') !=
-                           std::count(label.begin(), label.end(), '?');
       uint64_t found_file = 0;
-      if (disk && !lacking && !zebcmd::LabelKey(label_read).empty() &&
+      if (disk && !zebcmd::LabelKey(label_read).empty() &&
           (zebcmd::FindLabelInFile("BATCH.BAT", label_read, found_file) !=
                zebcmd::LabelSearch::Found ||
            found_file > next || (!HasNonAscii(label) && found_file != found)))

@@ -359,7 +359,11 @@ LabelSearch FindLabelInFile(const std::string& host_path, std::string_view label
   FileBytes bytes;
   bytes.fd = fd;
   const std::string key = LabelKey(label);
-  bool found = ScanForLabel(bytes, key, offset, HasNonAscii(key) && FileIsUtf8(fd));
+  // A key read from a UTF-8 line may hold a character beyond ASCII, or "?"
+  // for one that code page 437 lacks; such a key matches the file's label
+  // lines only once they are read as the same characters.
+  const bool may_be_read = HasNonAscii(key) || key.find('?') != std::string::npos;
+  bool found = ScanForLabel(bytes, key, offset, may_be_read && FileIsUtf8(fd));
   close(fd);
   if (bytes.failed) return LabelSearch::Missing;
   return found ? LabelSearch::Found : LabelSearch::NotFound;

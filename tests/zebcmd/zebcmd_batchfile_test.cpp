@@ -142,6 +142,14 @@ TEST(ZebcmdRead, Utf8FilesAreReadAsTheirCharacters) {
   uint64_t at = 0;
   EXPECT_EQ(FindLabelInFile(p, "Caf\x82", at), LabelSearch::Found);
   EXPECT_EQ(at, 20u);
+  // One with a character that code page 437 lacks is read, and found, as "?".
+  p = t.Write("E.BAT", "GOTO \xe2\x82\xac" "1\r\n:\xe2\x82\xac" "1\r\nX\r\n");
+  std::string line;
+  uint64_t next = 0;
+  ASSERT_EQ(ReadBatchLine(p, 0, line, next), ReadResult::Line);
+  ASSERT_EQ(ParseLine(line).arg, "?1");
+  EXPECT_EQ(FindLabelInFile(p, ParseLine(line).arg, at), LabelSearch::Found);
+  EXPECT_EQ(at, 18u);
 }
 
 TEST(ZebcmdParse, KindsOfLines) {
