@@ -517,6 +517,9 @@ TEST_F(SetupPty, At80x24EveryScreenShowsWhatMatters) {
   s.Send("c");
   ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
   ASSERT_TRUE(WaitMainBar(s, 1)) << s.ScreenText();
+  // The menu's frame comes in several reads, top to bottom: its last entry
+  // is there once the rest is.
+  ASSERT_TRUE(s.WaitForTextAt(4 + 15, 16, "O Save setup and quit", kWait)) << s.ScreenText();
   EXPECT_EQ(s.CellText(1, 11), "\u2580") << "the half-block line";
   EXPECT_EQ(MainEntry(s, 15), "O Save setup and quit");
   s.Send(zebpty::key::End);
@@ -525,11 +528,11 @@ TEST_F(SetupPty, At80x24EveryScreenShowsWhatMatters) {
   // every entry and the marker on each of them in view.
   s.Send("b");
   ASSERT_TRUE(s.WaitForTextAt(1, 30, "Select a Color Menu", kWait)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForTextAt(22, 26, kMarker, kWait)) << s.ScreenText();
   EXPECT_EQ(s.CellText(0, 22), "\u2580");
   EXPECT_EQ(Trimmed(s.RowText(2)), std::string(37, ' ') + "Text");
   EXPECT_EQ(Trimmed(s.TextAt(5, 27, 26)), "A Black");
   EXPECT_EQ(Trimmed(s.TextAt(22, 27, 26)), "R Current setting (Yellow)");
-  ASSERT_TRUE(s.WaitForTextAt(22, 26, kMarker, kWait)) << s.ScreenText();
   s.Send(zebpty::key::Home);
   ASSERT_TRUE(s.WaitForTextAt(5, 26, kMarker, kWait)) << s.ScreenText();
   s.Send(zebpty::key::Up);
