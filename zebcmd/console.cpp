@@ -15,6 +15,7 @@
 #include "platform/cp437.h"
 #include "platform/keydecode.h"
 #include "platform/posixio.h"
+#include "platform/terminal.h"
 
 namespace zebcmd {
 namespace {
@@ -55,6 +56,7 @@ struct Console {
   bool status_answered = true;  // the terminal answered the last status request
   KeyDecoder decoder;
   std::deque<InputEvent> keys;  // keys already read, for the next key wait
+  std::string_view prompt;      // the prompt of the key wait in progress
 };
 Console g;
 
@@ -62,7 +64,15 @@ Console g;
 volatile sig_atomic_t g_interrupted = 0;  // SIGINT came
 volatile sig_atomic_t g_raw_active = 0;   // the terminal is in zebcmd's raw mode
 volatile sig_atomic_t g_continued = 0;    // continued after a stop
+volatile sig_atomic_t g_in_program = 0;   // a program runs (from just before its start)
+volatile sig_atomic_t g_ending = 0;       // an ending signal that waits for the program
 SelfPipe g_wake;                          // wakes the key wait
+
+// The signals whose default ends zebcmd, with what they did before zebcmd's
+// handler (their default, or a sanitizer's fault handler).
+std::vector<int> g_end_signals;
+struct sigaction g_before[NSIG];
+bool g_handled[NSIG];
 
 // Raw mode for zebcmd's own key reads: no line editing, no echo, no signal
 // keys (Ctrl+C arrives as a byte), no flow control or CR translation on
@@ -76,9 +86,12 @@ termios MakeRaw(const termios& t) {
   return r;
 }
 
-bool InForeground() { return tcgetpgrp(kIn) == getpgrp(); }
-
-void SetMode(const termios& t) { tcsetattr(kIn, TCSADRAIN, &t); }
+// A stop (SIGTTOU, for modes set from the background) interrupts the call;
+// it is made again once zebcmd is continued.
+void SetMode(const termios& t) {
+  while (tcsetattr(kIn, TCSADRAIN, &t) != 0 && errno == EINTR) {
+  }
+}
 
 // ---- Signal handlers (async-signal-safe calls only) ----------------------------
 
@@ -87,10 +100,41 @@ void OnInterrupt(int) {
   PokeSelfPipe(g_wake);
 }
 
-void OnEndSignal(int sig) {
+// Faults of zebcmd's own code: these cannot wait.
+bool IsFault(int sig) {
+  return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL || sig == SIGTRAP ||
+         sig == SIGSYS || sig == SIGABRT;
+}
+
+// Gives the terminal its modes back and ends zebcmd by the signal, with the
+// action the signal had before zebcmd caught it (for a fault that may be a
+// sanitizer's report; else the default: the parent sees the signal).
+void DieBy(int sig) {
   if (g_raw_active && g.have_modes) tcsetattr(kIn, TCSANOW, &g.start);
+  if (IsFault(sig)) {
+    sigaction(sig, &g_before[sig], nullptr);
+  } else {
+    signal(sig, SIG_DFL);
+  }
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  raise(sig);  // in a handler: taken as soon as it returns
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
   signal(sig, SIG_DFL);
   raise(sig);
+}
+
+// While a program runs, an ending signal (the whole job usually gets it)
+// waits until the program has ended, so that the program puts its own
+// terminal back first and zebcmd then undoes what it left; zebcmd ends by
+// the signal in AfterProgram. At any other time zebcmd ends at once.
+void OnEndSignal(int sig) {
+  if (g_in_program && !IsFault(sig)) {
+    if (!g_ending) g_ending = sig;
+    return;
+  }
+  DieBy(sig);
 }
 
 void InstallStop();
@@ -101,7 +145,7 @@ void InstallStop();
 // foreground again.
 void OnStop(int) {
   int saved = errno;
-  if (g_raw_active && g.have_modes && InForeground()) tcsetattr(kIn, TCSANOW, &g.start);
+  if (g_raw_active && g.have_modes && HasTheTerminal()) tcsetattr(kIn, TCSANOW, &g.start);
   signal(SIGTSTP, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
@@ -144,14 +188,38 @@ void RawOff() {
   g_raw_active = 0;
 }
 
-// After a stop: raw mode again, once the terminal is ours.
+void WriteTerminal(std::string_view bytes) { WriteAll(kOut, bytes.data(), bytes.size()); }
+
+// After a continue in a key wait. Continued in the background (bg, kill
+// -CONT), zebcmd stops its job as the terminal would and waits for fg. In
+// the foreground: raw mode again (the shell put its own modes on the
+// terminal meanwhile), and the prompt again at the start of its line, where
+// the shell's lines left the cursor (or over the prompt still shown, after
+// a continue without a stop).
 void TakeBackAfterStop() {
   if (!g_continued) return;
   g_continued = 0;
-  if (g.raw_on && InForeground()) SetMode(g.raw);
+  if (!g.raw_on) return;
+  if (!HasTheTerminal()) {
+    StopUntilForeground();
+    g_continued = 0;  // the continue of that stop
+    if (!HasTheTerminal()) return;  // no job control can give it back
+  }
+  SetMode(g.raw);
+  if (g.tty_out && !g.prompt.empty()) {
+    WriteTerminal("\r\x1b[K" + Cp437ToTerminal(g.prompt, g.utf8));
+  }
 }
 
-void WriteTerminal(std::string_view bytes) { WriteAll(kOut, bytes.data(), bytes.size()); }
+// Shows the prompt of a key wait, in raw mode, from the foreground: started
+// or continued in the background, zebcmd waits for fg first.
+void BeginPrompt(std::string_view prompt) {
+  if (g.tty_in && !HasTheTerminal()) StopUntilForeground();
+  RawOn();  // before the text: a key typed on seeing it is a key, not a signal
+  g_continued = 0;
+  g.prompt = prompt;
+  WriteTerminal(Cp437ToTerminal(prompt, g.utf8));
+}
 
 long long NowMs() {
   timespec ts;
@@ -293,7 +361,15 @@ void OpenConsole() {
   if (g.tty_in) g.have_modes = tcgetattr(kIn, &g.start) == 0;
   if (g.have_modes) g.raw = MakeRaw(g.start);
   OpenSelfPipe(g_wake);
-  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) Install(sig, OnEndSignal);
+  SignalsThatEndTheProcess(g_end_signals);
+  for (int sig : g_end_signals) {
+    if (sig == SIGINT || sig <= 0 || sig >= NSIG) continue;
+    if (sigaction(sig, nullptr, &g_before[sig]) != 0) continue;
+    // A signal that zebcmd's caller ignores (nohup) stays ignored.
+    if (!(g_before[sig].sa_flags & SA_SIGINFO) && g_before[sig].sa_handler == SIG_IGN) continue;
+    Install(sig, OnEndSignal);
+    g_handled[sig] = true;
+  }
   Install(SIGINT, OnInterrupt);
   InstallStop();
   Install(SIGCONT, OnContinue);
@@ -323,8 +399,7 @@ bool TakeInterrupt() {
 
 bool AskTerminate() {
   const bool was_raw = g.raw_on;
-  RawOn();
-  Out("Terminate batch job (Y/N)? ");
+  BeginPrompt("Terminate batch job (Y/N)? ");
   bool stop = true;
   for (;;) {
     InputEvent k;
@@ -344,13 +419,13 @@ bool AskTerminate() {
       break;
     }
   }
+  g.prompt = {};
   if (!was_raw) RawOff();
   return stop;
 }
 
 bool PauseForKey() {
-  RawOn();  // before the text: a key typed on seeing it is a key, not a signal
-  Out("Press any key to continue . . .");
+  BeginPrompt("Press any key to continue . . .");
   InputEvent k;
   Wait w = NextKey(k);
   bool go_on = true;
@@ -360,26 +435,35 @@ bool PauseForKey() {
   } else {
     Out("\n");
   }
+  g.prompt = {};
   RawOff();
   return go_on;
 }
 
 void BeforeProgram() {
   Install(SIGINT, SIG_IGN);
-  Install(SIGQUIT, SIG_IGN);
+  if (g_handled[SIGQUIT]) Install(SIGQUIT, SIG_IGN);
+  g_in_program = 1;
 }
 
 void AfterProgram(bool killed) {
   Install(SIGINT, OnInterrupt);
-  Install(SIGQUIT, OnEndSignal);
-  if (g.tty_out) WriteTerminal(std::string(kProgramRestore) + std::string(killed ? kColourReset : ""));
-  if (!g.tty_in || !g.have_modes) return;
-  g_raw_active = 1;
-  SetMode(g.raw);
-  if (g.tty_out) DropMouseReports();
-  SetMode(g.start);
-  g_raw_active = 0;
-  g.raw_on = false;
+  if (g_handled[SIGQUIT]) Install(SIGQUIT, OnEndSignal);
+  // An ending signal that came meanwhile: the colours go back too, whatever
+  // the program did, for the shell that gets the terminal next.
+  const bool ending = g_ending != 0;
+  if (g.tty_out)
+    WriteTerminal(std::string(kProgramRestore) + std::string(killed || ending ? kColourReset : ""));
+  if (g.tty_in && g.have_modes) {
+    g_raw_active = 1;
+    SetMode(g.raw);
+    if (g.tty_out) DropMouseReports();
+    SetMode(g.start);
+    g_raw_active = 0;
+    g.raw_on = false;
+  }
+  g_in_program = 0;
+  if (g_ending) DieBy(g_ending);
 }
 
 }  // namespace zebcmd

@@ -10,10 +10,13 @@
 //   Without a terminal one byte of stdin is a key; the end of input ends
 //   the wait.
 // - Signals: SIGINT while zebcmd itself runs is taken in (the interpreter
-//   asks before its next line); SIGTERM, SIGHUP and SIGQUIT put the
-//   terminal's modes back and end zebcmd as they would; SIGTSTP in raw mode
-//   puts the modes back before the stop, and raw mode comes back only when
-//   zebcmd is in the foreground again.
+//   asks before its next line). Every other signal whose default ends the
+//   process puts the terminal's modes back and ends zebcmd by that signal;
+//   while a program runs, zebcmd first waits for the program to end and
+//   undoes what it left (as after a killed program). SIGTSTP in raw mode
+//   puts the modes back before the stop. A key wait continued in the
+//   background stops its job again until fg; continued in the foreground it
+//   sets raw mode again and shows its prompt again at the start of the line.
 #pragma once
 #include <string_view>
 

@@ -1,9 +1,11 @@
 // Every program under a real interactive shell with job control (bash),
-// as a person runs it: stopped with kill -TSTP to its job, brought back
-// with fg (and bg first), ended by signals nobody catches by hand; the
+// as a person runs it: stopped with kill -TSTP to its job, continued in the
+// background with bg, brought back with fg, ended by signals nobody catches by hand; the
 // screen, the terminal modes and the mouse modes read back each time.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <string.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,21 +108,32 @@ struct ProgramCase {
   int end_signal;
   bool ends_with_esc;
   bool uses_mouse;  // the mouse modes are on while it runs
-  // Continued in the background (bg) between the stop and the fg: the
-  // programs on the console backend; zebcmd's own key wait is not.
-  bool bg;
 };
 
 bool HasText(const PtySession& s, const char* t) { return s.Find(t).has_value(); }
 
 bool Starts(const PtySession& s, int row, const char* t) { return s.RowText(row).rfind(t, 0) == 0; }
 
+// A line-stream prompt a person can answer: the cursor's row holds it once,
+// and nothing else, with the cursor right after it.
+bool PromptAtCursor(const PtySession& s, std::string prompt) {
+  const zebpty::CursorPos c = s.Cursor();
+  std::string row = s.RowText(c.row);
+  while (!row.empty() && row.back() == ' ') row.pop_back();
+  const int col = static_cast<int>(prompt.size());
+  while (!prompt.empty() && prompt.back() == ' ') prompt.pop_back();
+  return c.col == col && row == prompt;
+}
+
+const char kPauseText[] = "Press any key to continue . . .";
+const char kTerminateText[] = "Terminate batch job (Y/N)? ";
+
 const ProgramCase kPrograms[] = {
     {"Launcher", "zebcmd L.BAT",
      [](const PtySession& s) { return s.Attr(0, 4) == 0x4F && s.TextAt(0, 4, 7) == "Topic 1"; },
      zebpty::key::Down,
      [](const PtySession& s) { return s.Attr(1, 4) == 0x4F && s.TextAt(1, 4, 7) == "Topic 2"; },
-     0, true, true, true},
+     0, true, true},
     {"Help", "zebhelp",
      [](const PtySession& s) {
        return Starts(s, 7, "Help line 1 ") && HasText(s, "Press any key to continue.");
@@ -128,18 +142,17 @@ const ProgramCase kPrograms[] = {
      [](const PtySession& s) {
        return Starts(s, 0, "Help line 17") && HasText(s, "Press any key to continue.");
      },
-     SIGALRM, false, false, true},
+     SIGALRM, false, false},
     {"Editor", "zebinfo",
      [](const PtySession& s) { return s.Attr(11, 8) == 0x4F && HasText(s, "Directory D:"); },
      zebpty::key::Right,
      [](const PtySession& s) { return s.Attr(11, 21) == 0x4F && s.Attr(11, 8) != 0x4F; }, SIGTERM,
-     false, true, true},
+     false, true},
     {"Setup", "zebsetup", [](const PtySession& s) { return Starts(s, 0, "ZEBSetup"); }, "c",
      [](const PtySession& s) { return HasText(s, "Setup Main Menu"); }, SIGHUP, false,
-     true, true},
-    {"ZebcmdPause", "zebcmd P.BAT",
-     [](const PtySession& s) { return HasText(s, "Press any key to continue . . ."); }, "x",
-     [](const PtySession& s) { return HasText(s, "after"); }, 0, false, false, false},
+     true},
+    {"ZebcmdPause", "zebcmd P.BAT", [](const PtySession& s) { return PromptAtCursor(s, kPauseText); },
+     "x", [](const PtySession& s) { return HasText(s, "after"); }, 0, false, false},
 };
 
 // Terminal output with its control characters shown (^[ for ESC).
@@ -214,7 +227,7 @@ TEST_P(ShellJobs, StopBgAndFgBringTheScreenBack) {
       << Printable(s.Output());
   EXPECT_TRUE(AtThePrompt(s)) << s.ScreenText();
 
-  if (c.bg) Background(s, c.command);
+  Background(s, c.command);
 
   ASSERT_TRUE(s.Send("fg\r"));
   EXPECT_TRUE(s.WaitUntil([&] { return c.shown(s) && RawMode(s.CurrentTermios()); }, kWait))
@@ -240,6 +253,87 @@ TEST_P(ShellJobs, StopBgAndFgBringTheScreenBack) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, ShellJobs, ::testing::ValuesIn(kPrograms),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// At zebcmd's terminate question, stopped and brought back with fg (with a
+// bg between, and without): the question again on its own line, in raw
+// mode, and its answer taken.
+TEST(ShellJobs, ZebcmdTerminateQuestionComesBackWithFg) {
+  for (bool bg : {false, true}) {
+    SCOPED_TRACE(bg ? "stop, bg, fg" : "stop, fg");
+    Home home;
+    ASSERT_FALSE(home.path().empty());
+    FillHome(home);
+    PtySession s;
+    ASSERT_TRUE(StartShell(s, home)) << s.Error() << s.ScreenText();
+    ASSERT_TRUE(s.Send("zebcmd P.BAT\r"));
+    ASSERT_TRUE(s.WaitUntil([&] { return PromptAtCursor(s, kPauseText); }, kWait)) << s.ScreenText();
+    const pid_t job = OnlyChild(s.Pid());
+    ASSERT_GT(job, 0);
+    ASSERT_TRUE(s.Send(zebpty::key::Ctrl('c')));
+    ASSERT_TRUE(s.WaitUntil([&] { return PromptAtCursor(s, kTerminateText); }, kWait)) << s.ScreenText();
+    ASSERT_TRUE(s.WaitQuiet(150));
+    ASSERT_EQ(kill(-job, SIGTSTP), 0);
+    ASSERT_TRUE(s.WaitForText("Stopped", kWait)) << s.ScreenText();
+    ASSERT_TRUE(s.WaitUntil([&] { return AtThePrompt(s); }, kWait)) << s.ScreenText();
+    if (bg) Background(s, "zebcmd P.BAT");
+    ASSERT_TRUE(s.Send("fg\r"));
+    EXPECT_TRUE(s.WaitUntil([&] {
+      return PromptAtCursor(s, kTerminateText) && RawMode(s.CurrentTermios());
+    }, kWait)) << s.ScreenText();
+    ASSERT_TRUE(s.WaitQuiet(150));
+    ASSERT_TRUE(s.Send("n"));
+    EXPECT_TRUE(s.WaitUntil([&] { return HasText(s, "after") && AtThePrompt(s); }, kWait))
+        << s.ScreenText();
+    ASSERT_TRUE(s.Send("exit 0\r"));
+    EXPECT_EQ(s.WaitExit(kWait), 0);
+  }
+}
+
+// A signal to the whole job that nobody catches by hand, while zebcmd runs
+// a program: zebcmd waits until the program has finished (its last words
+// come before the shell's prompt), puts back what the program left (mouse
+// reporting, a hidden cursor, its colours) and then ends by that signal.
+TEST(ShellJobs, ZebcmdWaitsForItsProgramThenEndsByTheSignal) {
+  for (int sig : {SIGUSR1, SIGALRM, SIGTERM}) {
+    SCOPED_TRACE(strsignal(sig));
+    Home home;
+    ASSERT_FALSE(home.path().empty());
+    FillHome(home);
+    // The program: on the signal it takes a moment to finish, and leaves
+    // colours, mouse reporting and a hidden cursor behind.
+    home.Write("LEAVE",
+               "#!/bin/sh\n"
+               "trap 'sleep 0.3; printf \"program finished\\n\\033[44;37m\\033[?1003h\\033[?25l\"; exit 3' "
+               "USR1 ALRM TERM\n"
+               "printf '\\033[?1003h\\033[?25lprogram ready\\n'\n"
+               "while :; do sleep 0.05; done\n");
+    ASSERT_EQ(chmod((home.path() + "/LEAVE").c_str(), 0755), 0);
+    home.Write("T.BAT", "@echo off\r\nLEAVE\r\necho not reached\r\n");
+    PtySession s;
+    ASSERT_TRUE(StartShell(s, home)) << s.Error() << s.ScreenText();
+    ASSERT_TRUE(s.Send("zebcmd T.BAT\r"));
+    ASSERT_TRUE(s.WaitUntil([&] { return HasText(s, "program ready") && s.DecMode(1003); }, kWait))
+        << s.ScreenText();
+    const pid_t job = OnlyChild(s.Pid());
+    ASSERT_GT(job, 0);
+    ASSERT_EQ(kill(-job, sig), 0);
+    ASSERT_TRUE(s.WaitUntil([&] { return AtThePrompt(s); }, kWait)) << s.ScreenText();
+    const std::optional<zebpty::CursorPos> finished = s.Find("program finished");
+    ASSERT_TRUE(finished.has_value()) << "the prompt came before the program had finished\n"
+                                      << s.ScreenText();
+    EXPECT_LT(finished->row, s.Cursor().row) << s.ScreenText();
+    EXPECT_TRUE(s.CursorVisible());
+    EXPECT_FALSE(s.DecMode(1003));
+    const zebpty::Cell prompt = s.CellAt(s.Cursor().row, 0);
+    EXPECT_TRUE(prompt.fg.IsDefault() && prompt.bg.IsDefault()) << s.ScreenText();
+    EXPECT_FALSE(HasText(s, "not reached")) << s.ScreenText();
+    ASSERT_TRUE(s.Send("echo status $?\r"));
+    const std::string status = "status " + std::to_string(128 + sig);
+    EXPECT_TRUE(s.WaitForText(status, kWait)) << s.ScreenText();
+    ASSERT_TRUE(s.Send("exit 0\r"));
+    EXPECT_EQ(s.WaitExit(kWait), 0);
+  }
+}
 
 // Started in the background (command &), a program waits, stopped, without
 // drawing over the shell; fg brings its screen, in raw mode, and it works.

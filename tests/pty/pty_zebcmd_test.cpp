@@ -612,9 +612,10 @@ TEST_F(ZebcmdPty, PauseWithoutATerminalReadsOneByte) {
   EXPECT_EQ(ReadFile(out), press + press + press);
 }
 // Ended by a signal while PAUSE has the terminal in raw mode: the terminal
-// gets its modes back, and the signal ends zebcmd as it would.
+// gets its modes back, and the signal ends zebcmd as it would. Every signal
+// whose default ends the process, not only the usual ones.
 TEST_F(ZebcmdPty, SignalAtPauseRestoresTheTerminal) {
-  for (int sig : {SIGTERM, SIGHUP}) {
+  for (int sig : {SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGRTMIN + 2}) {
     std::string bat = Batch("P.BAT", CrLf({"@echo off", "PAUSE", "MARK after"}));
     PtySession s;
     ASSERT_TRUE(Start(s, bat)) << s.Error();
@@ -925,6 +926,36 @@ TEST_F(ZebcmdPty, StopAndForegroundAgain) {
   ASSERT_EQ(s.WaitExit(10000), 0) << s.ScreenText();
   EXPECT_EQ(Log(), "one\nslept\ntwo\n");
   EXPECT_EQ(zebpty::TermiosString(s.CurrentTermios()), zebpty::TermiosString(s.InitialTermios()));
+}
+
+// Stopped and continued at PAUSE where no shell wrote anything meanwhile
+// (kill -STOP, kill -CONT, still in the foreground): the prompt is shown
+// again over itself, once on its line, and a key still answers it.
+TEST_F(ZebcmdPty, ContinuedAtPauseTheQuestionStaysOnce) {
+  const std::string pause = "Press any key to continue . . .";
+  std::string bat = Batch("P.BAT", CrLf({"@echo off", "PAUSE", "MARK one"}));
+  PtySession s;
+  ASSERT_TRUE(Start(s, bat)) << s.Error();
+  ASSERT_TRUE(s.WaitForText(pause)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitQuiet(150));
+  s.ClearOutput();
+  ASSERT_EQ(kill(s.Pid(), SIGSTOP), 0);
+  // A stop writes nothing, so the state is polled, not waited for with the
+  // screen.
+  for (int i = 0; i < 2000 && ProcState(s.Pid()) != 'T'; ++i) usleep(10000);
+  ASSERT_EQ(ProcState(s.Pid()), 'T');
+  ASSERT_EQ(kill(s.Pid(), SIGCONT), 0);
+  ASSERT_TRUE(s.WaitForOutput(pause)) << "the prompt was not shown again";
+  ASSERT_TRUE(s.WaitQuiet(150));
+  std::vector<std::string> rows = Rows(s.ScreenText());
+  EXPECT_EQ(rows[0], pause) << s.ScreenText();
+  EXPECT_EQ(rows[1], "") << s.ScreenText();
+  EXPECT_EQ(s.Cursor().row, 0);
+  EXPECT_EQ(s.Cursor().col, static_cast<int>(pause.size()));
+  EXPECT_TRUE(RawMode(s.CurrentTermios()));
+  s.Send("k");
+  ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
+  EXPECT_EQ(Log(), "one\n");
 }
 
 }  // namespace
