@@ -15,11 +15,14 @@
 #include <vector>
 
 #include "harness/pty.h"
+#include "support/files.h"
 #include "support/menu_line.h"
 
 namespace fs = std::filesystem;
 using zebpty::PtyOptions;
 using zebpty::PtySession;
+using zebtest::ReadFile;
+using zebtest::WriteFile;
 using zebtest::MenuLine;
 namespace key = zebpty::key;
 
@@ -33,15 +36,6 @@ constexpr int kNormal = 0x1E;
 constexpr int kBar = 0x4F;
 constexpr int kBarOnDirectory = 0x4E;  // a directory keeps the text colour
 constexpr int kDos = 0x0B;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 // A row as the editor writes it: 79 characters and CR LF.
 std::string Saved(const std::string& topic, const std::string& program = "", const std::string& path = "") {
@@ -73,7 +67,7 @@ class EditorPty : public ::testing::Test {
     fs::remove_all(root, ec);
   }
   void WriteSettings(const std::string& dir) {
-    WriteAll(dir + "/ZEBSetup.set", "\\\r\n" + std::string(kSettingsLine2) + "\r\n");
+    WriteFile(dir + "/ZEBSetup.set", "\\\r\n" + std::string(kSettingsLine2) + "\r\n");
   }
   void Start(PtySession& s, int rows = 25) {
     PtyOptions o;
@@ -103,7 +97,7 @@ class EditorPty : public ::testing::Test {
     return s.WaitForTextAt(6, 0, "Topic                    Program Name                  Path", kWait);
   }
   bool WaitDialogue(PtySession& s) { return s.WaitForTextAt(20, 22, "Enter the file you wish to create:", kWait); }
-  std::string Menu() { return ReadAll(home + "/MENU.ZEB"); }
+  std::string Menu() { return ReadFile(home + "/MENU.ZEB"); }
 };
 
 // No menu file in the home: the frame says so, and the dialogue checks the
@@ -153,7 +147,7 @@ TEST_F(EditorPty, NoFilesPathToACreatedFile) {
 // existing name asks before it is written over: N goes back to the
 // browser, Y empties the file and opens it.
 TEST_F(EditorPty, FortyFilesPagedThenTheOverwriteQuestionBothWays) {
-  for (int i = 1; i <= 40; ++i) WriteAll(home + "/" + NumberedName(i), Saved("FILE " + std::to_string(i)));
+  for (int i = 1; i <= 40; ++i) WriteFile(home + "/" + NumberedName(i), Saved("FILE " + std::to_string(i)));
   PtySession s;
   Start(s);
   ASSERT_TRUE(WaitBar(s, 1)) << s.ScreenText();
@@ -190,7 +184,7 @@ TEST_F(EditorPty, FortyFilesPagedThenTheOverwriteQuestionBothWays) {
   EXPECT_EQ(s.RowText(20), std::string(80, ' '));
   EXPECT_EQ(s.RowText(22), std::string(80, ' '));
   EXPECT_EQ(Menu(), "") << "no MENU.ZEB made";
-  EXPECT_EQ(ReadAll(home + "/MENU02.ZEB"), Saved("FILE 2"));
+  EXPECT_EQ(ReadFile(home + "/MENU02.ZEB"), Saved("FILE 2"));
 
   s.SendEsc();
   ASSERT_TRUE(WaitDialogue(s)) << s.ScreenText();
@@ -202,8 +196,8 @@ TEST_F(EditorPty, FortyFilesPagedThenTheOverwriteQuestionBothWays) {
   EXPECT_EQ(s.RowText(7), std::string(80, ' ')) << "the table starts empty";
   s.SendEsc();
   Finish(s);
-  EXPECT_EQ(ReadAll(home + "/MENU02.ZEB"), "");
-  EXPECT_EQ(ReadAll(home + "/MENU01.ZEB"), Saved("FILE 1"));
+  EXPECT_EQ(ReadFile(home + "/MENU02.ZEB"), "");
+  EXPECT_EQ(ReadFile(home + "/MENU01.ZEB"), Saved("FILE 1"));
 }
 
 // A directory whose name matches the mask is entered; "..", listed first,
@@ -211,8 +205,8 @@ TEST_F(EditorPty, FortyFilesPagedThenTheOverwriteQuestionBothWays) {
 // everything is listed now; a menu file picked there is loaded.
 TEST_F(EditorPty, SubdirectoryEnteredAndLeftThenAFilePickedByKeyboard) {
   fs::create_directory(home + "/OLD.ZEB");
-  WriteAll(home + "/OLD.ZEB/INNER.ZEB", "");
-  WriteAll(home + "/A.ZEB", Saved("ZOO", "zoo -v", "C:\\ZOO") + Saved("APPLE", "apple", "C:\\"));
+  WriteFile(home + "/OLD.ZEB/INNER.ZEB", "");
+  WriteFile(home + "/A.ZEB", Saved("ZOO", "zoo -v", "C:\\ZOO") + Saved("APPLE", "apple", "C:\\"));
   PtySession s;
   Start(s);
   ASSERT_TRUE(WaitBar(s, 1)) << s.ScreenText();
@@ -239,7 +233,7 @@ TEST_F(EditorPty, SubdirectoryEnteredAndLeftThenAFilePickedByKeyboard) {
   EXPECT_EQ(s.TextAt(8, 0, 5), "APPLE");
   s.SendEsc();
   Finish(s);
-  EXPECT_EQ(ReadAll(home + "/A.ZEB"), Saved("APPLE", "apple", "C:\\") + Saved("ZOO", "zoo -v", "C:\\ZOO"))
+  EXPECT_EQ(ReadFile(home + "/A.ZEB"), Saved("APPLE", "apple", "C:\\") + Saved("ZOO", "zoo -v", "C:\\ZOO"))
       << "sorted when it is written back";
 }
 
@@ -261,8 +255,8 @@ void Click(PtySession& s, ClickForm form, int row, int col, int button) {
 // The mouse: a move far to the right moves the bar one entry, a click of
 // the left button picks it.
 TEST_F(EditorPty, FilePickedWithTheMouse) {
-  WriteAll(home + "/A.ZEB", Saved("FIRST"));
-  WriteAll(home + "/B.ZEB", Saved("SECOND"));
+  WriteFile(home + "/A.ZEB", Saved("FIRST"));
+  WriteFile(home + "/B.ZEB", Saved("SECOND"));
   for (ClickForm form : kClickForms) {
     SCOPED_TRACE(Name(form));
     PtySession s;
@@ -288,15 +282,15 @@ TEST_F(EditorPty, FilePickedWithTheMouse) {
     EXPECT_TRUE(s.WaitForCursor(7, 1, kWait));
     s.SendEsc();
     Finish(s);
-    EXPECT_EQ(ReadAll(home + "/B.ZEB"), Saved("XECOND"));
+    EXPECT_EQ(ReadFile(home + "/B.ZEB"), Saved("XECOND"));
     EXPECT_FALSE(s.MouseAnyMotion()) << "mouse reports off at the end";
-    WriteAll(home + "/B.ZEB", Saved("SECOND"));
+    WriteFile(home + "/B.ZEB", Saved("SECOND"));
   }
 }
 
 // The right button in the browser is Esc: the dialogue follows.
 TEST_F(EditorPty, RightButtonInTheBrowserLeadsToTheDialogue) {
-  WriteAll(home + "/A.ZEB", Saved("FIRST"));
+  WriteFile(home + "/A.ZEB", Saved("FIRST"));
   for (ClickForm form : kClickForms) {
     SCOPED_TRACE(Name(form));
     PtySession s;
@@ -308,7 +302,7 @@ TEST_F(EditorPty, RightButtonInTheBrowserLeadsToTheDialogue) {
     ASSERT_TRUE(WaitTable(s)) << s.ScreenText();
     s.SendEsc();
     Finish(s);
-    EXPECT_EQ(ReadAll(home + "/B.ZEB"), "");
+    EXPECT_EQ(ReadFile(home + "/B.ZEB"), "");
     fs::remove(home + "/B.ZEB");
   }
 }
@@ -318,7 +312,7 @@ TEST_F(EditorPty, RightButtonInTheBrowserLeadsToTheDialogue) {
 // name kept, insert mode, a row far down past the view's end and back up,
 // Esc. The file is written sorted, rows without a topic dropped.
 TEST_F(EditorPty, WholeEditSessionEndsInTheExactFile) {
-  WriteAll(home + "/MENU.ZEB", Saved("OLD ENTRY", "old", "C:\\OLD"));
+  WriteFile(home + "/MENU.ZEB", Saved("OLD ENTRY", "old", "C:\\OLD"));
   PtySession s;
   Start(s);
   ASSERT_TRUE(WaitBar(s, 1)) << s.ScreenText();
@@ -367,7 +361,7 @@ TEST_F(EditorPty, WholeEditSessionEndsInTheExactFile) {
 
 TEST_F(EditorPty, MissingSettingsStopBeforeAnythingElse) {
   fs::remove(home + "/ZEBSetup.set");
-  WriteAll(home + "/MENU.ZEB", Saved("KEEP"));
+  WriteFile(home + "/MENU.ZEB", Saved("KEEP"));
   PtySession s;
   Start(s);
   ASSERT_TRUE(s.WaitForText("*** Run ZEBSetup before running this program ***", kWait)) << s.ScreenText();
@@ -396,7 +390,7 @@ TEST_F(EditorPty, FullDiskOnSaveKeepsTheOldFile) {
   WriteSettings(home);
   std::string old;
   for (int i = 0; i < 20; ++i) old += Saved("TOPIC " + std::to_string(i), "prog", "C:\\");
-  WriteAll(home + "/MENU.ZEB", old);
+  WriteFile(home + "/MENU.ZEB", old);
   {
     std::ofstream filler(home + "/FILLER", std::ios::binary);
     const std::string block(1024, 'f');
@@ -417,7 +411,7 @@ TEST_F(EditorPty, FullDiskOnSaveKeepsTheOldFile) {
   EXPECT_EQ(s.Find("NEW ROW"), std::nullopt);
   s.Send("x");
   EXPECT_EQ(s.WaitExit(kWait), 0);
-  EXPECT_EQ(ReadAll(home + "/MENU.ZEB"), old);
+  EXPECT_EQ(ReadFile(home + "/MENU.ZEB"), old);
   for (const auto& e : fs::directory_iterator(home))
     EXPECT_NE(e.path().filename().string()[0], '.') << "temporary file left: " << e.path();
 }
@@ -429,7 +423,7 @@ TEST_F(EditorPty, FullDiskOnSaveKeepsTheOldFile) {
 // blank row 25 is the one left out, so terminal row r shows screen row
 // r + 1; once the dialogue has a message in row 25, the blank row 24 is.
 TEST_F(EditorPty, At80x24WhatMattersStaysInView) {
-  for (int i = 1; i <= 40; ++i) WriteAll(home + "/" + NumberedName(i), Saved("TOPIC " + std::to_string(i)));
+  for (int i = 1; i <= 40; ++i) WriteFile(home + "/" + NumberedName(i), Saved("TOPIC " + std::to_string(i)));
   PtySession s;
   Start(s, 24);
   ASSERT_EQ(s.Rows(), 24);
@@ -482,7 +476,7 @@ TEST_F(EditorPty, At80x24WhatMattersStaysInView) {
   EXPECT_EQ(s.Find("TOPIC 2 "), std::nullopt) << "table row 1 scrolled out of the area";
   s.SendEsc();
   Finish(s);
-  EXPECT_EQ(ReadAll(home + "/" + NumberedName(2)), Saved("NEW") + Saved("TOPIC 2"));
+  EXPECT_EQ(ReadFile(home + "/" + NumberedName(2)), Saved("NEW") + Saved("TOPIC 2"));
 }
 
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
 #include "support/menu_line.h"
 #include "common/batchhead.h"
 #include "harness/pty.h"
@@ -28,6 +29,9 @@ using zebpty::PtySession;
 
 namespace {
 
+using zebtest::CrLf;
+using zebtest::ReadFile;
+using zebtest::WriteFile;
 using zebtest::MenuLine;
 
 constexpr int kWait = 15000;
@@ -36,22 +40,6 @@ constexpr int kNormal = 0x1E;  // yellow on blue
 constexpr int kBar = 0x4F;     // white on red
 constexpr int kDos = 0x0B;     // light cyan on black
 const char kSettingsLine2[] = "D011415040011050050050050050050150";
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const std::string& path, const std::string& bytes, int mode = 0644) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-  chmod(path.c_str(), mode);
-}
-
-std::string CrLf(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\r\n";
-  return s;
-}
 
 class LauncherPty : public ::testing::Test {
  protected:
@@ -73,16 +61,16 @@ class LauncherPty : public ::testing::Test {
     Script("SNAP", "cat '" + home + "/L.BAT' > '" + root + "/snap'; pwd >> '" + logfile + "'");
     Script("SAY", "echo \"$@\"");
     BatchHeadText("D", "\\", head);
-    WriteAll(home + "/L.BAT", head);
-    WriteAll(home + "/ZEBSetup.set", "\\\r\n" + std::string(kSettingsLine2) + "\r\n");
-    WriteAll(home + "/Menu.ZEB", CrLf({MenuLine("System", "SYSTEM.ZEB"), MenuLine("files", "FILES.ZEB"),
-                                       MenuLine("Tools", "TOOLS.ZEB")}));
-    WriteAll(home + "/SYSTEM.ZEB", CrLf({MenuLine("Where am I", "WHERE", "D:\\WORK\\DEEP"),
+    WriteFile(home + "/L.BAT", head, 0644);
+    WriteFile(home + "/ZEBSetup.set", "\\\r\n" + std::string(kSettingsLine2) + "\r\n", 0644);
+    WriteFile(home + "/Menu.ZEB", CrLf({MenuLine("System", "SYSTEM.ZEB"), MenuLine("files", "FILES.ZEB"),
+                                       MenuLine("Tools", "TOOLS.ZEB")}), 0644);
+    WriteFile(home + "/SYSTEM.ZEB", CrLf({MenuLine("Where am I", "WHERE", "D:\\WORK\\DEEP"),
                                          MenuLine("Snapshot", "SNAP", "\\WORK"),
-                                         MenuLine("Say hello", "SAY hello |PAUSE", "D:")}));
-    WriteAll(home + "/FILES.ZEB",
-             CrLf({MenuLine("List", "SAY list", "D:\\WORK"), MenuLine("Temp dir", "WHERE", "C:\\TMP")}));
-    WriteAll(home + "/TOOLS.ZEB", CrLf({MenuLine("Tool", "SAY tool", "\\")}));
+                                         MenuLine("Say hello", "SAY hello |PAUSE", "D:")}), 0644);
+    WriteFile(home + "/FILES.ZEB",
+             CrLf({MenuLine("List", "SAY list", "D:\\WORK"), MenuLine("Temp dir", "WHERE", "C:\\TMP")}), 0644);
+    WriteFile(home + "/TOOLS.ZEB", CrLf({MenuLine("Tool", "SAY tool", "\\")}), 0644);
   }
   void TearDown() override {
     std::error_code ec;
@@ -103,7 +91,7 @@ class LauncherPty : public ::testing::Test {
     for (const auto& e : fs::recursive_directory_iterator(home)) {
       const std::string rel = fs::relative(e.path(), home);
       if (e.is_directory()) dirs.push_back(rel);
-      else files[rel] = ReadAll(e.path());
+      else files[rel] = ReadFile(e.path());
     }
     if (mount("tmpfs", home.c_str(), "tmpfs", 0, "size=256k") != 0) {
       why = std::strerror(errno);
@@ -111,7 +99,7 @@ class LauncherPty : public ::testing::Test {
     }
     mounted = true;
     for (const std::string& d : dirs) fs::create_directories(home + "/" + d);
-    for (const auto& [rel, bytes] : files) WriteAll(home + "/" + rel, bytes);
+    for (const auto& [rel, bytes] : files) WriteFile(home + "/" + rel, bytes, 0644);
     return true;
   }
   // Fills the home's own disk up to the last block.
@@ -124,17 +112,17 @@ class LauncherPty : public ::testing::Test {
   bool mounted = false;
 
   void Script(const std::string& name, const std::string& body) {
-    WriteAll(bin + "/" + name, "#!/bin/sh\n" + body + "\n", 0755);
+    WriteFile(bin + "/" + name, "#!/bin/sh\n" + body + "\n", 0755);
   }
-  std::string Log() { return ReadAll(logfile); }
+  std::string Log() { return ReadFile(logfile); }
   // The settings with another pause after a mouse button (three digits).
   void UseButtonDelay(int ms) {
     std::string line = kSettingsLine2;
     std::string digits = std::to_string(1000 + ms).substr(1);
     line.replace(line.size() - 3, 3, digits);
-    WriteAll(home + "/ZEBSetup.set", "\\\r\n" + line + "\r\n");
+    WriteFile(home + "/ZEBSetup.set", "\\\r\n" + line + "\r\n", 0644);
   }
-  std::string Batch() { return ReadAll(home + "/L.BAT"); }
+  std::string Batch() { return ReadFile(home + "/L.BAT"); }
 
   void Start(PtySession& s, std::vector<std::string> argv = {ZEB_BIN_DIR "/zebcmd", "L.BAT"},
              int rows = 25) {
@@ -299,7 +287,7 @@ TEST_F(LauncherPty, ThreeBackOutsThenAPickAppendOneBlock) {
   ASSERT_TRUE(s.WaitForAttr(0, 29, kBar, kWait));
   s.Send(zebpty::key::Enter);
   ASSERT_TRUE(s.WaitUntil([&] { return Log().size() > 0; }, kWait)) << s.ScreenText();
-  EXPECT_EQ(ReadAll(root + "/snap"), head + "CD\\WORK\r\nSNAP" +
+  EXPECT_EQ(ReadFile(root + "/snap"), head + "CD\\WORK\r\nSNAP" +
                                          std::string(26, ' ') + "\r\nGoto Start\r\n");
   EXPECT_EQ(Log(), home + "/WORK\n");
   ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
@@ -425,7 +413,7 @@ TEST_F(LauncherPty, RightClickInTwoWritesLeavesTheSubMenuOnly) {
 TEST_F(LauncherPty, NegativeButtonDelayDoesNotHoldTheMenu) {
   std::string line = kSettingsLine2;
   line.replace(line.size() - 3, 3, "-99");  // ZebButtonDelay
-  WriteAll(home + "/ZEBSetup.set", "\\\r\n" + line + "\r\n");
+  WriteFile(home + "/ZEBSetup.set", "\\\r\n" + line + "\r\n", 0644);
   PtySession s;
   Start(s);
   ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
@@ -461,7 +449,7 @@ void MoveWhileReportsAreOn(PtySession& s, int limit_ms) {
 TEST_F(LauncherPty, NoMouseReportReachesTheNextProgram) {
   Script("READ", "printf 'Type a line: '; IFS= read -r line; printf '%s' \"$line\" > '" + root +
                      "/typed'");
-  WriteAll(home + "/TOOLS.ZEB", CrLf({MenuLine("Read a line", "READ", "\\")}));
+  WriteFile(home + "/TOOLS.ZEB", CrLf({MenuLine("Read a line", "READ", "\\")}), 0644);
   PtySession s;
   Start(s);
   ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
@@ -481,7 +469,7 @@ TEST_F(LauncherPty, NoMouseReportReachesTheNextProgram) {
   // whole once the program has ended and the menu is back.
   ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
   ASSERT_TRUE(fs::exists(root + "/typed")) << s.ScreenText();
-  const std::string typed = ReadAll(root + "/typed");
+  const std::string typed = ReadFile(root + "/typed");
   EXPECT_EQ(typed.find("[<"), std::string::npos) << typed;
   EXPECT_TRUE(typed == "cd" || typed == "abcd") << typed;
   s.SendEsc();
@@ -553,7 +541,7 @@ TEST_F(LauncherPty, SlowTravelMovesTheBar) {
 TEST_F(LauncherPty, SlowTravelAtALowSensitivity) {
   std::string line = kSettingsLine2;
   line.replace(16, 3, "006");  // ZebMouseVertical
-  WriteAll(home + "/ZEBSetup.set", "\\\r\n" + line + "\r\n");
+  WriteFile(home + "/ZEBSetup.set", "\\\r\n" + line + "\r\n", 0644);
   PtySession s;
   Start(s);
   ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
@@ -576,7 +564,7 @@ TEST_F(LauncherPty, SlowTravelAtALowSensitivity) {
 // there; the block that an earlier run left after the head never runs again.
 TEST_F(LauncherPty, MissingSettingsEndTheBatchWithoutTheOldBlock) {
   fs::remove(home + "/ZEBSetup.set");
-  WriteAll(home + "/L.BAT", head + "D:\r\nCD\\WORK\\DEEP\r\nWHERE\r\nGoto Start\r\n");
+  WriteFile(home + "/L.BAT", head + "D:\r\nCD\\WORK\\DEEP\r\nWHERE\r\nGoto Start\r\n", 0644);
   PtySession s;
   Start(s);
   ASSERT_TRUE(s.WaitForText("*** Run ZEBSetup before running this program ***", kWait))
@@ -607,13 +595,13 @@ TEST_F(LauncherPty, MenuFileFailuresEndTheBatch) {
   for (const FailCase& c : cases) {
     const std::string name = c.name;
     if (name == "missing Menu.ZEB") fs::remove(home + "/Menu.ZEB");
-    if (name == "empty Menu.ZEB") WriteAll(home + "/Menu.ZEB", "");
+    if (name == "empty Menu.ZEB") WriteFile(home + "/Menu.ZEB", "", 0644);
     if (name == "missing sub-menu") fs::remove(home + "/SYSTEM.ZEB");
     if (name == "sub-menu in a missing directory")
-      WriteAll(home + "/Menu.ZEB", CrLf({MenuLine("System", "NODIR\\SYSTEM.ZEB")}));
-    if (name == "empty sub-menu") WriteAll(home + "/SYSTEM.ZEB", "");
-    if (name == "empty program name") WriteAll(home + "/Menu.ZEB", CrLf({MenuLine("System", "")}));
-    WriteAll(home + "/L.BAT", head + "SAY old tail\r\n");
+      WriteFile(home + "/Menu.ZEB", CrLf({MenuLine("System", "NODIR\\SYSTEM.ZEB")}), 0644);
+    if (name == "empty sub-menu") WriteFile(home + "/SYSTEM.ZEB", "", 0644);
+    if (name == "empty program name") WriteFile(home + "/Menu.ZEB", CrLf({MenuLine("System", "")}), 0644);
+    WriteFile(home + "/L.BAT", head + "SAY old tail\r\n", 0644);
     PtySession s;
     Start(s);
     if (name.find("sub") != std::string::npos || name == "empty program name") {
@@ -639,7 +627,7 @@ TEST_F(LauncherPty, MenuFileFailuresEndTheBatch) {
 
 TEST_F(LauncherPty, ReadOnlyBatchFileIsReported) {
   const std::string old = head + "REM kept\r\n";
-  WriteAll(home + "/L.BAT", old, 0444);
+  WriteFile(home + "/L.BAT", old, 0444);
   PtySession s;
   Start(s);
   ASSERT_TRUE(s.WaitForText("*** Access denied ***", kWait)) << s.ScreenText();
@@ -699,7 +687,7 @@ TEST_F(LauncherPty, NoPickEndsTheBatchWhateverTheCause) {
     const std::string oldHead =
         c.fault == Fault::FullDisk ? HandMadeHead({{6, "Echo The menu system of this machine"}}, "\r\n")
                                    : head;
-    WriteAll(home + "/L.BAT", oldHead + block);
+    WriteFile(home + "/L.BAT", oldHead + block, 0644);
     std::string why;
     if (c.fault == Fault::FullDisk || c.fault == Fault::ReadOnlyMount) {
       if (!HomeOnItsOwnDisk(why)) {
@@ -753,7 +741,7 @@ TEST_F(LauncherPty, FirstPickFromAHandMadeBatchFile) {
   for (const HandMadeBatchCase& c : cases) {
     const std::string end = c.end;
     const std::string handMade = HandMadeHead(c.lines, end);
-    WriteAll(home + "/L.BAT", handMade + "SAY an old block" + end + "Goto Start" + end);
+    WriteFile(home + "/L.BAT", handMade + "SAY an old block" + end + "Goto Start" + end, 0644);
     PtySession s;
     Start(s);
     for (int pick = 1; pick <= 2; ++pick) {
@@ -791,8 +779,8 @@ TEST_F(LauncherPty, BarStaysInViewOnTwentyFourRows) {
     topics.push_back(MenuLine("Topic " + std::to_string(i), "SYSTEM.ZEB"));
     entries.push_back(MenuLine("Entry " + std::to_string(i), "WHERE", "D:\\WORK\\DEEP"));
   }
-  WriteAll(home + "/Menu.ZEB", CrLf(topics));
-  WriteAll(home + "/SYSTEM.ZEB", CrLf(entries));
+  WriteFile(home + "/Menu.ZEB", CrLf(topics), 0644);
+  WriteFile(home + "/SYSTEM.ZEB", CrLf(entries), 0644);
   PtySession s;
   Start(s, {ZEB_BIN_DIR "/zebcmd", "L.BAT"}, 24);
   // Entry e is in screen row (e - 1) % 25 + 1; row 25 is shown only when
@@ -836,7 +824,7 @@ TEST_F(LauncherPty, BarStaysInViewOnTwentyFourRows) {
 TEST_F(LauncherPty, EightyLineMainMenuShowsSeventyFive) {
   std::vector<std::string> lines;
   for (int i = 1; i <= 80; ++i) lines.push_back(MenuLine("Topic " + std::to_string(i), "SYSTEM.ZEB"));
-  WriteAll(home + "/Menu.ZEB", CrLf(lines));
+  WriteFile(home + "/Menu.ZEB", CrLf(lines), 0644);
   PtySession s;
   Start(s);
   ASSERT_TRUE(s.WaitForTextAt(24, 54, "Topic 75", kWait)) << s.ScreenText();
@@ -861,8 +849,8 @@ TEST_F(LauncherPty, EightyLineMainMenuShowsSeventyFive) {
 // A sub-menu file named with the blanks that pad its field, and in another
 // case than the file on disk.
 TEST_F(LauncherPty, SubMenuNameWithPaddingBlanks) {
-  WriteAll(home + "/Menu.ZEB", CrLf({MenuLine("Games", "GAMES.ZEB" + std::string(21, ' '), "ignored")}));
-  WriteAll(home + "/games.zeb", CrLf({MenuLine("chess", "WHERE", "D:\\WORK")}));
+  WriteFile(home + "/Menu.ZEB", CrLf({MenuLine("Games", "GAMES.ZEB" + std::string(21, ' '), "ignored")}), 0644);
+  WriteFile(home + "/games.zeb", CrLf({MenuLine("chess", "WHERE", "D:\\WORK")}), 0644);
   PtySession s;
   Start(s);
   ASSERT_TRUE(s.WaitForTextAt(0, 4, "Games", kWait)) << s.ScreenText();
@@ -898,8 +886,8 @@ TEST_F(LauncherPty, MenusInUtf8OrCodePage437ShowTheirLettersAndRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     unlink(logfile.c_str());
-    WriteAll(home + "/Menu.ZEB", c.main_menu);
-    WriteAll(home + "/S\xC3\x9C" "D.ZEB", c.sub_menu);
+    WriteFile(home + "/Menu.ZEB", c.main_menu, 0644);
+    WriteFile(home + "/S\xC3\x9C" "D.ZEB", c.sub_menu, 0644);
     PtySession s;
     Start(s);
     ASSERT_TRUE(s.WaitForTextAt(0, 4, "Caf\xC3\xA9", kWait)) << s.ScreenText();

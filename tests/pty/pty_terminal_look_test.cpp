@@ -21,12 +21,15 @@
 
 #include "common/batchhead.h"
 #include "harness/pty.h"
+#include "support/files.h"
 #include "support/menu_line.h"
 
 namespace fs = std::filesystem;
 using zebpty::Cell;
 using zebpty::PtyOptions;
 using zebpty::PtySession;
+using zebtest::CrLf;
+using zebtest::WriteFile;
 using zebtest::MenuLine;
 
 namespace {
@@ -36,16 +39,6 @@ constexpr int kWait = 15000;
 // yellow on red under the bar, white on black for DOS.
 const char kDefaultSettings[] = "D011414040015050050050050050050150";
 
-void WriteAll(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string CrLf(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\r\n";
-  return s;
-}
-
 // A home of the defaults: settings, L.BAT, a main menu of three topics and
 // three sub-menu files (for the browser).
 class Home {
@@ -53,14 +46,14 @@ class Home {
   Home() {
     char tmpl[] = "/tmp/zeb_colourless_XXXXXX";
     if (mkdtemp(tmpl)) path_ = tmpl;
-    WriteAll(path_ + "/ZEBSetup.set", "\\\r\n" + std::string(kDefaultSettings) + "\r\n");
+    WriteFile(path_ + "/ZEBSetup.set", "\\\r\n" + std::string(kDefaultSettings) + "\r\n");
     std::string head;
     BatchHeadText("D", "\\", head);
-    WriteAll(path_ + "/L.BAT", head);
-    WriteAll(path_ + "/Menu.ZEB", CrLf({MenuLine("System", "SYSTEM.ZEB"), MenuLine("Files", "FILES.ZEB"),
+    WriteFile(path_ + "/L.BAT", head);
+    WriteFile(path_ + "/Menu.ZEB", CrLf({MenuLine("System", "SYSTEM.ZEB"), MenuLine("Files", "FILES.ZEB"),
                                         MenuLine("Tools", "TOOLS.ZEB")}));
     for (const char* name : {"SYSTEM.ZEB", "FILES.ZEB", "TOOLS.ZEB"})
-      WriteAll(path_ + "/" + name, CrLf({MenuLine("Entry", "SAY", "D:")}));
+      WriteFile(path_ + "/" + name, CrLf({MenuLine("Entry", "SAY", "D:")}));
   }
   ~Home() {
     std::error_code ec;

@@ -20,6 +20,7 @@
 
 #include "common/batchhead.h"
 #include "harness/pty.h"
+#include "support/files.h"
 #include "support/menu_line.h"
 
 namespace fs = std::filesystem;
@@ -28,26 +29,14 @@ using zebpty::PtySession;
 
 namespace {
 
+using zebtest::CrLf;
+using zebtest::ReadFile;
+using zebtest::WriteFile;
+
 constexpr int kWait = 15000;
 constexpr int kWhite = 0x0F;  // every screen of the setup: white on black
 constexpr char kMarker[] = "\u25ba";  // character 16 as the terminal shows it
 constexpr char kDefaultLine2[] = "D011414040015050050050050050050150";
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const std::string& path, const std::string& bytes, int mode = 0644) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-  chmod(path.c_str(), mode);
-}
-
-std::string CrLf(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\r\n";
-  return s;
-}
 
 std::string Trimmed(std::string t) {
   while (!t.empty() && t.back() == ' ') t.pop_back();
@@ -55,7 +44,7 @@ std::string Trimmed(std::string t) {
 }
 
 // The delivered L.BAT, and one left by a launcher run with a command block.
-std::string DeliveredBatch() { return ReadAll(ZEB_SOURCE_DIR "/files/L.BAT"); }
+std::string DeliveredBatch() { return ReadFile(ZEB_SOURCE_DIR "/files/L.BAT"); }
 
 class SetupPty : public ::testing::Test {
  protected:
@@ -76,14 +65,14 @@ class SetupPty : public ::testing::Test {
     fs::remove_all(root, ec);
   }
 
-  std::string Batch() { return ReadAll(home + "/L.BAT"); }
+  std::string Batch() { return ReadFile(home + "/L.BAT"); }
   // The settings file as the setup names it, or as a test put it there.
   std::string SettingsPath() {
     for (const char* n : {"/ZEBSETUP.SET", "/ZEBSetup.set"})
       if (fs::exists(home + n)) return home + n;
     return home + "/ZEBSETUP.SET";
   }
-  std::string SettingsFile() { return ReadAll(SettingsPath()); }
+  std::string SettingsFile() { return ReadFile(SettingsPath()); }
   std::vector<std::string> Names() {
     std::vector<std::string> v;
     for (const auto& e : fs::directory_iterator(home)) v.push_back(e.path().filename());
@@ -137,7 +126,7 @@ class SetupPty : public ::testing::Test {
 // standard settings are written and L.BAT points at the home before the main
 // menu shows; quitting without saving leaves both so.
 TEST_F(SetupPty, FirstRunWritesTheDefaultsBeforeTheMenu) {
-  WriteAll(home + "/L.BAT", DeliveredBatch());
+  WriteFile(home + "/L.BAT", DeliveredBatch(), 0644);
   PtySession s;
   Start(s);
   ASSERT_TRUE(WaitIntro(s)) << s.ScreenText();
@@ -178,8 +167,8 @@ TEST_F(SetupPty, ChangeAColourAndAMouseValueAndSave) {
   std::string old_head;
   BatchHeadText("C", "\\OLD", old_head);
   const std::string tail = "D:\r\nCD\\WORK\r\nWORK \r\nGoto Start\r\n";
-  WriteAll(home + "/L.BAT", old_head + tail);
-  WriteAll(home + "/ZEBSetup.set", CrLf({"\\OLD", "C011414040015050050050050050050150"}));
+  WriteFile(home + "/L.BAT", old_head + tail, 0644);
+  WriteFile(home + "/ZEBSetup.set", CrLf({"\\OLD", "C011414040015050050050050050050150"}), 0644);
   PtySession s;
   Start(s);
   ASSERT_TRUE(Continue(s)) << s.ScreenText();
@@ -225,7 +214,7 @@ TEST_F(SetupPty, ChangeAColourAndAMouseValueAndSave) {
 
 // The pointer moved down and up moves the bar; letters choose at once.
 TEST_F(SetupPty, MouseMovesTheBar) {
-  WriteAll(home + "/L.BAT", DeliveredBatch());
+  WriteFile(home + "/L.BAT", DeliveredBatch(), 0644);
   PtySession s;
   Start(s);
   ASSERT_TRUE(Continue(s)) << s.ScreenText();
@@ -249,8 +238,8 @@ TEST_F(SetupPty, MouseMovesTheBar) {
 TEST_F(SetupPty, QuitWithoutSavingKeepsTheFiles) {
   const std::string batch = DeliveredBatch() + "REM kept\r\n";
   const std::string settings = CrLf({"\\OLD", "C020314050115010020030040050060999"});
-  WriteAll(home + "/L.BAT", batch);
-  WriteAll(home + "/ZEBSetup.set", settings);
+  WriteFile(home + "/L.BAT", batch, 0644);
+  WriteFile(home + "/ZEBSetup.set", settings, 0644);
   PtySession s;
   Start(s);
   ASSERT_TRUE(Continue(s)) << s.ScreenText();
@@ -280,8 +269,8 @@ TEST_F(SetupPty, QAtTheOpeningTextTouchesNoFile) {
   for (bool empty : {true, false}) {
     SCOPED_TRACE(empty ? "empty home" : "home with files");
     if (!empty) {
-      WriteAll(home + "/L.BAT", DeliveredBatch());
-      WriteAll(home + "/ZEBSetup.set", "\\X\r\n");
+      WriteFile(home + "/L.BAT", DeliveredBatch(), 0644);
+      WriteFile(home + "/ZEBSetup.set", "\\X\r\n", 0644);
     }
     const auto before = Names();
     PtySession s;
@@ -308,7 +297,7 @@ TEST_F(SetupPty, QAtTheOpeningTextTouchesNoFile) {
 // The value entry refuses 0 and 101 with its message and the refused text in
 // the field, "Current is:" staying on the value held before; 100 is taken.
 TEST_F(SetupPty, ValueEntryRefusesZeroAndOneHundredAndOne) {
-  WriteAll(home + "/L.BAT", DeliveredBatch());
+  WriteFile(home + "/L.BAT", DeliveredBatch(), 0644);
   PtySession s;
   Start(s);
   ASSERT_TRUE(Continue(s)) << s.ScreenText();
@@ -343,7 +332,7 @@ TEST_F(SetupPty, ValueEntryRefusesZeroAndOneHundredAndOne) {
 
 // In the root of a mapped drive the home directory is a single backslash.
 TEST_F(SetupPty, RootOfAMappedDrive) {
-  WriteAll(root + "/L.BAT", DeliveredBatch() + "REM tail\r\n");
+  WriteFile(root + "/L.BAT", DeliveredBatch() + "REM tail\r\n", 0644);
   PtySession s;
   Start(s, root);
   ASSERT_TRUE(Continue(s)) << s.ScreenText();
@@ -351,8 +340,8 @@ TEST_F(SetupPty, RootOfAMappedDrive) {
   Finish(s);
   std::string head;
   BatchHeadText("D", "\\", head);
-  EXPECT_EQ(ReadAll(root + "/L.BAT"), head + "REM tail\r\n");
-  EXPECT_EQ(ReadAll(root + "/ZEBSETUP.SET"), CrLf({"\\", kDefaultLine2}));
+  EXPECT_EQ(ReadFile(root + "/L.BAT"), head + "REM tail\r\n");
+  EXPECT_EQ(ReadFile(root + "/ZEBSETUP.SET"), CrLf({"\\", kDefaultLine2}));
 }
 
 struct FailCase {
@@ -372,8 +361,8 @@ TEST_F(SetupPty, BatchFileMissingOrReadOnlyOnSave) {
     TearDown();
     SetUp();
     const std::string name = c.name;
-    if (name != "first run without L.BAT") WriteAll(home + "/ZEBSetup.set", settings);
-    if (name != "first run without L.BAT") WriteAll(home + "/L.BAT", DeliveredBatch());
+    if (name != "first run without L.BAT") WriteFile(home + "/ZEBSetup.set", settings, 0644);
+    if (name != "first run without L.BAT") WriteFile(home + "/L.BAT", DeliveredBatch(), 0644);
     if (name == "read-only L.BAT") chmod((home + "/L.BAT").c_str(), 0444);
     PtySession s;
     Start(s);
@@ -419,8 +408,8 @@ TEST_F(SetupPty, FullDiskOnSaveKeepsBothFiles) {
   home = small;
   const std::string settings = CrLf({"\\SMALL", "D011414040015050050050050050050150"});
   const std::string batch = DeliveredBatch() + "REM " + std::string(3000, 'b') + "\r\n";
-  WriteAll(home + "/ZEBSetup.set", settings);
-  WriteAll(home + "/L.BAT", batch);
+  WriteFile(home + "/ZEBSetup.set", settings, 0644);
+  WriteFile(home + "/L.BAT", batch, 0644);
   {
     // Fill the rest of the disk.
     std::ofstream filler(home + "/filler", std::ios::binary);
@@ -450,9 +439,9 @@ TEST_F(SetupPty, FullDiskOnSaveKeepsBothFiles) {
 // the launcher starts in the home and shows the menu in the colours chosen;
 // Esc ends the batch at the prompt in the DOS colours chosen.
 TEST_F(SetupPty, SetupThenTheLauncherRunsInTheNewHomeWithItsColours) {
-  WriteAll(home + "/L.BAT", DeliveredBatch());
-  WriteAll(home + "/Menu.ZEB", CrLf({zebtest::MenuLine("Tools", "TOOLS.ZEB")}));
-  WriteAll(home + "/TOOLS.ZEB", CrLf({zebtest::MenuLine("Where", "pwd > ../where", "D:\\MENU")}));
+  WriteFile(home + "/L.BAT", DeliveredBatch(), 0644);
+  WriteFile(home + "/Menu.ZEB", CrLf({zebtest::MenuLine("Tools", "TOOLS.ZEB")}), 0644);
+  WriteFile(home + "/TOOLS.ZEB", CrLf({zebtest::MenuLine("Where", "pwd > ../where", "D:\\MENU")}), 0644);
   PtySession s;
   Start(s);
   ASSERT_TRUE(Continue(s)) << s.ScreenText();
@@ -494,7 +483,7 @@ TEST_F(SetupPty, SetupThenTheLauncherRunsInTheNewHomeWithItsColours) {
   // pwd runs in the home, and the menu comes back.
   ASSERT_TRUE(run.WaitUntil([&] { return fs::exists(root + "/where"); }, kWait)) << run.ScreenText();
   ASSERT_TRUE(run.WaitForTextAt(0, 4, "Tools", kWait)) << run.ScreenText();
-  EXPECT_EQ(ReadAll(root + "/where"), home + "\n");
+  EXPECT_EQ(ReadFile(root + "/where"), home + "\n");
   run.SendEsc();
   EXPECT_EQ(run.WaitExit(kWait), 0) << run.ScreenText();
   EXPECT_EQ(run.Attr(0, 0), 0x0B) << "light cyan on black";
@@ -506,7 +495,7 @@ TEST_F(SetupPty, SetupThenTheLauncherRunsInTheNewHomeWithItsColours) {
 // The screens here leave row 25 out, so terminal row r shows screen row
 // r + 1.
 TEST_F(SetupPty, At80x24EveryScreenShowsWhatMatters) {
-  WriteAll(home + "/L.BAT", DeliveredBatch());
+  WriteFile(home + "/L.BAT", DeliveredBatch(), 0644);
   PtySession s;
   Start(s, home, 24);
   ASSERT_EQ(s.Rows(), 24);
