@@ -23,6 +23,12 @@ constexpr uint16_t kLongestButtonPause = 999;
 // of an ordinary click (which a terminal sends a little after the press)
 // would find the button still held in the sub-menu and choose its first
 // entry.
+struct PressedCell {
+  bool known = false;
+  int16_t column = 0, row = 0;
+};
+PressedCell LastButton;
+
 uint16_t ButtonPause(uint16_t delay) {
   if (delay >= 0x8000) return kDefaultLauncherPause;
   return delay < kLongestButtonPause ? delay : kLongestButtonPause;
@@ -81,7 +87,8 @@ void SetMouseSensitivity(int16_t horizontal, int16_t vertical, int16_t threshold
   Intr33(r);
 }
 
-KeyCode ReadKeyboardCode() {
+namespace {
+KeyCode ReadKeys() {
   for (;;) {
     uint8_t c = ReadKey();
     if (c != 0) return c;
@@ -89,6 +96,27 @@ KeyCode ReadKeyboardCode() {
     if (scan <= 127) return static_cast<KeyCode>(scan + 128);
     // An extended key beyond scan code 127 gives no code: the next key counts.
   }
+}
+
+void TakeButtonCell() {
+  int col = 0, row = 0;
+  LastButton.known = MouseTakePressCell(col, row);
+  LastButton.column = static_cast<int16_t>(col + 1);
+  LastButton.row = static_cast<int16_t>(row + 1);
+}
+}  // namespace
+
+KeyCode ReadKeyboardCode() {
+  KeyCode code = ReadKeys();
+  if (MouseAvailable) MouseDropEvents();
+  return code;
+}
+
+bool ButtonCell(int16_t& column, int16_t& row) {
+  if (!LastButton.known) return false;
+  column = LastButton.column;
+  row = LastButton.row;
+  return true;
 }
 
 KeyCode ReadKeyCode(uint16_t delay) {
@@ -126,8 +154,10 @@ KeyCode ReadKeyCode(uint16_t delay) {
     // Nothing yet: sleep until the terminal sends a key or a mouse report.
     WaitForInput();
   }
-  if (!fromMouse) return ReadKeyboardCode();
+  LastButton.known = false;
+  if (!fromMouse) return ReadKeys();
   if (code == MouseLeftButton || code == MouseRightButton) {
+    TakeButtonCell();
     Delay(KeyMouseProgram == KeyMouseUser::Launcher ? ButtonPause(delay) : kFixedButtonPause);
   }
   return code;

@@ -76,5 +76,12 @@ void SetMouseSensitivity(int16_t horizontal, int16_t vertical, int16_t threshold
 // more is a negative setting: 150), 150 ms in the other programs. Waiting
 // blocks until the terminal sends something; it never spins.
 KeyCode ReadKeyCode(uint16_t delay = 150);
-// The keyboard alone: never looks at the mouse, never pauses.
+// The keyboard alone: never looks at the mouse, never pauses. What the
+// mouse did meanwhile is dropped, so a click on such a screen never acts
+// on the next one.
 KeyCode ReadKeyboardCode();
+
+// The screen cell (column and row counted from 1) that the last button code
+// of ReadKeyCode was pressed on; false when the last code was no button code
+// or its press is not known. A widget uses it to act on the entry clicked.
+bool ButtonCell(int16_t& column, int16_t& row);

@@ -20,6 +20,8 @@ struct Driver {
   int cell_col = 0, cell_row = 0;
   int rest_x = 0, rest_y = 0;  // fractions of a point, in 1/50 points
   int hsens = 50, vsens = 50, threshold = 50;
+  bool have_press = false;  // a press was applied and its cell not yet taken
+  int press_col = 0, press_row = 0;
   std::deque<MouseEvent> queue;
 };
 Driver g;
@@ -76,6 +78,9 @@ void ApplyEvents() {
     g.queue.pop_front();
     MoveTo(e.col, e.row);
     if (e.kind == MouseEvent::Press) {
+      g.have_press = true;
+      g.press_col = e.col;
+      g.press_row = e.row;
       g.buttons |= bit;
       g.seen &= static_cast<uint8_t>(~bit);
     } else if (e.kind == MouseEvent::Release) {
@@ -94,6 +99,23 @@ void MouseQueueEvent(const MouseEvent& e) {
 }
 
 bool MouseEventsPending() { return !g.queue.empty(); }
+
+bool MouseTakePressCell(int& col, int& row) {
+  if (!g.have_press) return false;
+  g.have_press = false;
+  col = g.press_col;
+  row = g.press_row;
+  return true;
+}
+
+void MouseDropEvents() {
+  if (!g.present) return;
+  TakeInInput(0);
+  g.queue.clear();
+  g.buttons = 0;
+  g.seen = 0;
+  g.have_press = false;
+}
 
 void MouseReset() {
   bool present = g.present;

@@ -20,3 +20,12 @@ bool MouseIsPresent();
 void MouseQueueEvent(const MouseEvent& e);
 bool MouseEventsPending();  // events not yet applied by a status poll
 void MouseReset();          // driver state back to power-on (tests)
+
+// Absolute clicks. The screen cell (0-based, on the 80x25 screen) under the
+// last press that the driver has applied; each call takes it, so it is false
+// when no press came since the last call (or the last drop).
+bool MouseTakePressCell(int& col, int& row);
+// A screen that reads only the keyboard drops what the mouse did meanwhile:
+// the events not yet applied, the held buttons and the press cell, so that
+// a click made there never acts on the next screen.
+void MouseDropEvents();
