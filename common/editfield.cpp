@@ -1,37 +1,96 @@
 #include "common/editfield.h"
 
-#include "common/keymouse.h"
 #include "common/screen.h"
 #include "platform/crt.h"
 
 namespace {
 
-// One key as a code: a character as typed, or an extended key (0 followed
-// by its scan code) as the scan code plus 128, kept to 8 bits.
-uint8_t ReadFieldKey() {
-  uint8_t c = ReadKey();
-  if (c == 0 && KeyPressed()) c = static_cast<uint8_t>(ReadKey() + 128);
-  return c;
-}
-
-struct Field {
-  int column, row, width;
+// Where the field stands and how it looks.
+struct FieldPlace {
+  int column, row;
   uint8_t attr;
-  std::string text;
-  int cursor;  // 1-based index at which the next character goes
 };
 
-void PlaceCursor(const Field& f) { GotoXY(f.column + f.cursor - 1, f.row); }
+int Length(const FieldEdit& f) { return static_cast<int>(f.text.size()); }
 
-void DrawField(const Field& f) {
+void PlaceCursor(const FieldPlace& p, const FieldEdit& f) { GotoXY(p.column + f.cursor - 1, p.row); }
+
+void DrawField(const FieldPlace& p, const FieldEdit& f) {
   std::string shown = f.text;
-  shown.append(static_cast<size_t>(f.width) - f.text.size(), '_');
-  PutText(f.column, f.row, f.attr, shown);
-  PlaceCursor(f);
+  shown.append(static_cast<size_t>(f.width - Length(f)), '_');
+  PutText(p.column, p.row, p.attr, shown);
+  PlaceCursor(p, f);
 }
 
-int Length(const Field& f) { return static_cast<int>(f.text.size()); }
+void StepCursorRight(FieldEdit& f) {
+  if (f.cursor < f.width) ++f.cursor;
+}
+
+FieldOutcome TypeCharacter(FieldEdit& f, char c, bool insert) {
+  const size_t at = static_cast<size_t>(f.cursor - 1);
+  if (insert) {
+    // A full field in insert mode drops the character and shows itself again.
+    if (Length(f) < f.width) {
+      f.text.insert(at, 1, c);
+      StepCursorRight(f);
+    }
+  } else {
+    if (f.cursor <= Length(f)) {
+      f.text[at] = c;
+    } else {
+      f.text.push_back(c);
+    }
+    StepCursorRight(f);
+  }
+  return FieldOutcome::TextChanged;
+}
 }  // namespace
+
+FieldEdit StartFieldEdit(const std::string& text, int width) {
+  FieldEdit f;
+  f.width = width;
+  f.text = text.substr(0, static_cast<size_t>(width));
+  f.cursor = Length(f) < width ? Length(f) + 1 : width;
+  return f;
+}
+
+FieldOutcome ApplyFieldKey(FieldEdit& f, KeyCode key, bool& insert) {
+  switch (key) {
+    case KeyLeft:
+      if (f.cursor <= 1) return FieldOutcome::Nothing;
+      --f.cursor;
+      return FieldOutcome::CursorMoved;
+    case KeyRight:
+      if (f.cursor >= f.width || f.cursor > Length(f)) return FieldOutcome::Nothing;
+      ++f.cursor;
+      return FieldOutcome::CursorMoved;
+    case KeyHome:
+      f.cursor = 1;
+      return FieldOutcome::CursorMoved;
+    case KeyEnd:
+      if (f.cursor < f.width) f.cursor = Length(f) < f.width ? Length(f) + 1 : f.width;
+      return FieldOutcome::CursorMoved;
+    case KeyIns:
+      insert = !insert;
+      return FieldOutcome::Nothing;
+    case KeyDel:
+      if (f.cursor > Length(f)) return FieldOutcome::Nothing;
+      f.text.erase(static_cast<size_t>(f.cursor - 1), 1);
+      return FieldOutcome::TextChanged;
+    case KeyBackspace:
+      if (f.cursor <= 1) return FieldOutcome::Nothing;
+      --f.cursor;
+      f.text.erase(static_cast<size_t>(f.cursor - 1), 1);
+      return FieldOutcome::TextChanged;
+    case KeyEnter:
+      return FieldOutcome::Entered;
+    case KeyEsc:
+      return FieldOutcome::Escaped;
+    default:
+      if (key < 32 || key > 126) return FieldOutcome::Nothing;
+      return TypeCharacter(f, static_cast<char>(key), insert);
+  }
+}
 
 void EditField(int column, int row, int width, int fore, int back, std::string& text,
                int16_t& escaped) {
@@ -39,83 +98,31 @@ void EditField(int column, int row, int width, int fore, int back, std::string& 
   // without a cell, so it is held to that range.
   if (width < 1) width = 1;
   if (width > 80) width = 80;
+  FieldPlace place{column, row, MakeAttribute(fore, back)};
+  if (place.column < 1 || place.column > 80) place.column = 1;
+  if (place.row < 1 || place.row > 25) place.row = 1;
+  if (place.column + width - 1 > 80) place.column = 81 - width;
 
-  Field f{column, row, width, MakeAttribute(fore, back), text, 0};
-  if (Length(f) > width) f.text.resize(static_cast<size_t>(width));
-  if (f.column < 1 || f.column > 80) f.column = 1;
-  if (f.row < 1 || f.row > 25) f.row = 1;
-  if (f.column + width - 1 > 80) f.column = 81 - width;
-  f.cursor = Length(f) < width ? Length(f) + 1 : width;
-
+  FieldEdit field = StartFieldEdit(text, width);
+  bool insert = false;
   escaped = 0;
-  bool insert_mode = false;
-  bool done = false;
-  DrawField(f);
-
-  while (!done) {
-    uint8_t key = ReadFieldKey();
-    switch (key) {
-      case KeyLeft:
-        if (f.cursor > 1) {
-          --f.cursor;
-          PlaceCursor(f);
-        }
+  DrawField(place, field);
+  for (;;) {
+    switch (ApplyFieldKey(field, ReadKeyboardCode(), insert)) {
+      case FieldOutcome::Nothing:
         break;
-      case KeyRight:
-        if (f.cursor < width && f.cursor <= Length(f)) {
-          ++f.cursor;
-          PlaceCursor(f);
-        }
+      case FieldOutcome::CursorMoved:
+        PlaceCursor(place, field);
         break;
-      case KeyHome:
-        f.cursor = 1;
-        PlaceCursor(f);
+      case FieldOutcome::TextChanged:
+        DrawField(place, field);
         break;
-      case KeyEnd:
-        if (f.cursor < width) f.cursor = Length(f) < width ? Length(f) + 1 : width;
-        PlaceCursor(f);
-        break;
-      case KeyIns:
-        insert_mode = !insert_mode;
-        break;
-      case KeyDel:
-        if (f.cursor <= Length(f)) {
-          f.text.erase(static_cast<size_t>(f.cursor - 1), 1);
-          DrawField(f);
-        }
-        break;
-      case KeyBackspace:
-        if (f.cursor > 1) {
-          --f.cursor;
-          f.text.erase(static_cast<size_t>(f.cursor - 1), 1);
-          DrawField(f);
-        }
-        break;
-      case KeyEnter:
-        text = f.text;
-        done = true;
-        break;
-      case KeyEsc:
+      case FieldOutcome::Entered:
+        text = field.text;
+        return;
+      case FieldOutcome::Escaped:
         escaped = 1;
-        done = true;
-        break;
-      default:
-        if (key < 32 || key > 126) break;  // not acted upon
-        if (insert_mode) {
-          if (Length(f) < width) {
-            f.text.insert(static_cast<size_t>(f.cursor - 1), 1, static_cast<char>(key));
-            if (f.cursor < width) ++f.cursor;
-          }
-        } else {
-          if (f.cursor <= Length(f)) {
-            f.text[static_cast<size_t>(f.cursor - 1)] = static_cast<char>(key);
-          } else {
-            f.text.push_back(static_cast<char>(key));
-          }
-          if (f.cursor < width) ++f.cursor;
-        }
-        DrawField(f);
-        break;
+        return;
     }
   }
 }

@@ -91,8 +91,14 @@ const std::vector<Case>& Cases() {
       {"Delete at the cursor", "ABC", 10, 5, 6, {kHome, kDel, kEnter}, "BC", 0, 10, "BC____", 10},
       {"Delete on the last character of a full field", "ABCD", 10, 5, 4, {kDel, kEnter}, "ABC", 0,
        10, "ABC_", 13},
-      {"scan code 132 wraps to 4 and is ignored", "ABC", 10, 5, 6,
+      {"an extended key above scan code 127 is dropped", "ABC", 10, 5, 6,
        Seq({{Ext(132)}, Type("x"), {kEnter}}), "ABCx", 0, 10, "ABCx__", 14},
+      {"Alt+Down types no blank", "ABC", 10, 5, 6, Seq({{Ext(ScanAltDown)}, Type("x"), {kEnter}}),
+       "ABCx", 0, 10, "ABCx__", 14},
+      {"Ctrl+Up does not end the field", "ABC", 10, 5, 6,
+       Seq({{Ext(ScanCtrlUp)}, Type("x"), {kEnter}}), "ABCx", 0, 10, "ABCx__", 14},
+      {"Ctrl+PgUp and F12 are dropped", "", 10, 5, 6,
+       Seq({{Ext(ScanCtrlPgUp), Ext(ScanF12)}, Type("ok"), {kEnter}}), "ok", 0, 10, "ok____", 12},
       {"199 typed directly acts as Home", "ABC", 10, 5, 6, Seq({{Ch(KeyHome)}, Type("x"), {kEnter}}),
        "xBC", 0, 10, "xBC___", 11},
       {"203 typed directly acts as Left", "ABC", 10, 5, 6, Seq({{Ch(KeyLeft)}, Type("x"), {kEnter}}),
@@ -166,6 +172,85 @@ TEST(EditField, Table) {
 
     EXPECT_EQ(WhereX(), c.cursor_column);
     EXPECT_EQ(WhereY(), row);
+  }
+}
+
+// The step alone: one key on one edit, without a screen.
+struct StepCase {
+  const char* what;
+  std::string text;
+  int width, cursor;
+  bool insert;
+  KeyCode key;
+  std::string text_after;
+  int cursor_after;
+  bool insert_after;
+  FieldOutcome outcome;
+};
+
+TEST(ApplyFieldKey, Table) {
+  using O = FieldOutcome;
+  const std::vector<StepCase> cases = {
+      {"Left", "AB", 5, 3, false, KeyLeft, "AB", 2, false, O::CursorMoved},
+      {"Left in the first cell", "AB", 5, 1, false, KeyLeft, "AB", 1, false, O::Nothing},
+      {"Right", "AB", 5, 1, false, KeyRight, "AB", 2, false, O::CursorMoved},
+      {"Right after the last character", "AB", 5, 3, false, KeyRight, "AB", 3, false, O::Nothing},
+      {"Right in the last cell", "ABC", 3, 3, false, KeyRight, "ABC", 3, false, O::Nothing},
+      {"Home", "ABC", 5, 3, false, KeyHome, "ABC", 1, false, O::CursorMoved},
+      {"End", "AB", 5, 1, false, KeyEnd, "AB", 3, false, O::CursorMoved},
+      {"End of a full field", "ABC", 3, 1, false, KeyEnd, "ABC", 3, false, O::CursorMoved},
+      {"End in the last cell places the cursor", "ABC", 3, 3, false, KeyEnd, "ABC", 3, false,
+       O::CursorMoved},
+      {"Insert on", "AB", 5, 1, false, KeyIns, "AB", 1, true, O::Nothing},
+      {"Insert off", "AB", 5, 1, true, KeyIns, "AB", 1, false, O::Nothing},
+      {"Delete", "ABC", 5, 2, false, KeyDel, "AC", 2, false, O::TextChanged},
+      {"Delete after the last character", "AB", 5, 3, false, KeyDel, "AB", 3, false, O::Nothing},
+      {"Backspace", "ABC", 5, 3, false, KeyBackspace, "AC", 2, false, O::TextChanged},
+      {"Backspace in the first cell", "ABC", 5, 1, false, KeyBackspace, "ABC", 1, false, O::Nothing},
+      {"Enter", "AB", 5, 2, false, KeyEnter, "AB", 2, false, O::Entered},
+      {"Esc", "AB", 5, 2, false, KeyEsc, "AB", 2, false, O::Escaped},
+      {"overwrite", "AB", 5, 1, false, 'x', "xB", 2, false, O::TextChanged},
+      {"overwrite appends", "AB", 5, 3, false, 'x', "ABx", 4, false, O::TextChanged},
+      {"overwrite in the last cell stays there", "ABC", 3, 3, false, 'x', "ABx", 3, false,
+       O::TextChanged},
+      {"insert", "AB", 5, 1, true, 'x', "xAB", 2, true, O::TextChanged},
+      {"insert into a full field drops the character", "ABC", 3, 1, true, 'x', "ABC", 1, true,
+       O::TextChanged},
+      {"insert fills the last cell and stays", "AB", 3, 3, true, 'x', "ABx", 3, true, O::TextChanged},
+      {"blank and tilde are printable", "", 3, 1, false, '~', "~", 2, false, O::TextChanged},
+      {"Tab is ignored", "AB", 5, 1, false, KeyTab, "AB", 1, false, O::Nothing},
+      {"127 is ignored", "AB", 5, 1, false, 127, "AB", 1, false, O::Nothing},
+      {"Up is ignored", "AB", 5, 1, false, KeyUp, "AB", 1, false, O::Nothing},
+      {"a mouse code is ignored", "AB", 5, 1, false, MouseLeftButton, "AB", 1, false, O::Nothing},
+  };
+  for (const StepCase& c : cases) {
+    FieldEdit f;
+    f.text = c.text;
+    f.width = c.width;
+    f.cursor = c.cursor;
+    bool insert = c.insert;
+    const FieldOutcome outcome = ApplyFieldKey(f, c.key, insert);
+    EXPECT_EQ(outcome, c.outcome) << c.what;
+    EXPECT_EQ(f.text, c.text_after) << c.what;
+    EXPECT_EQ(f.cursor, c.cursor_after) << c.what;
+    EXPECT_EQ(insert, c.insert_after) << c.what;
+  }
+}
+
+TEST(StartFieldEdit, CutsTheTextAndPlacesTheCursor) {
+  struct {
+    const char* text;
+    int width;
+    const char* kept;
+    int cursor;
+  } cases[] = {
+      {"", 12, "", 1}, {"AB", 5, "AB", 3}, {"ABCD", 4, "ABCD", 4}, {"ABCDEFGH", 5, "ABCDE", 5},
+  };
+  for (const auto& c : cases) {
+    const FieldEdit f = StartFieldEdit(c.text, c.width);
+    EXPECT_EQ(f.text, c.kept) << c.text;
+    EXPECT_EQ(f.width, c.width) << c.text;
+    EXPECT_EQ(f.cursor, c.cursor) << c.text;
   }
 }
 
