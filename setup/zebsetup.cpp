@@ -2,6 +2,8 @@
 
 #include "common/banner.h"
 #include "common/batchhead.h"
+#include "common/filenames.h"
+#include "common/iochecks.h"
 #include "common/ioerror.h"
 #include "common/keymouse.h"
 #include "common/screen.h"
@@ -30,8 +32,6 @@ const char* const kSetupDefaults[kSettingsFieldCount] = {
 SetupSettings CurrentSetup;
 
 namespace {
-constexpr char kSettingsFileName[] = "ZEBSetup.set";
-constexpr char kBatchFileName[] = "L.Bat";
 // Lines 1 to 3 of the batch file come before the home drive and directory.
 constexpr size_t kHomeDriveLine = 4;
 
@@ -113,19 +113,17 @@ void ShowIntro() {
   WriteLn();
   for (const char* line : kIntroText) WriteLn(line);
   WriteLn();
+  // Character by character: an extended key is a 0 and then its scan code,
+  // and the scan code answers as the character of its number would (F9,
+  // scan code 43h, is "C"; PgDn, 51h, is "Q").
   for (;;) {
-    uint8_t c = ReadKey();
-    if (c == 0) {
-      // An extended key: its scan code follows and is no answer either.
-      ReadKey();
-      continue;
-    }
-    if (c == 'q' || c == 'Q') {
+    const char c = UpperCaseText(std::string(1, static_cast<char>(ReadKey())))[0];
+    if (c == 'Q') {
       ClrScr();
       CursorOn();
       ProgramEnd(0);
     }
-    if (c == 'c' || c == 'C') {
+    if (c == 'C') {
       ClrScr();
       return;
     }
@@ -133,16 +131,16 @@ void ShowIntro() {
 }
 
 void LoadSetup() {
-  const bool checks = IOChecks;
-  IOChecks = false;
-  TextFile f;
-  Assign(f, kSettingsFileName);
-  Reset(f);
   std::string line1, line2;
-  ReadLn(f, line1);  // replaced by the current directory
-  ReadLn(f, line2);
-  Close(f);
-  IOChecks = checks;
+  {
+    IOChecksAs pending(false);
+    TextFile f;
+    Assign(f, kSettingsFileName);
+    Reset(f);
+    ReadLn(f, line1);  // replaced by the current directory
+    ReadLn(f, line2);
+    Close(f);
+  }
   TakeHomeFromCurrentDirectory(CurrentSetup);
   if (IOResult() == 0) {
     ParseSetupLine(line2, CurrentSetup);

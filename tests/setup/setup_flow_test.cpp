@@ -79,27 +79,55 @@ class SetupFiles : public zebtest::HomeFixture {
   std::string home;
 };
 
-TEST_F(SetupFiles, IntroTextAndItsAnswers) {
-  backend->AddKeys("x\x1b 1");
-  backend->AddExtended(ScanFn(9));  // scan code 43h, the code of "C"
-  backend->AddExtended(ScanPgDn);   // scan code 51h, the code of "Q"
-  backend->AddKeys("c");
-  ShowIntro();
-  // The text went, the screen is clear; nothing was read or written.
-  EXPECT_EQ(RowText(1), "");
-  EXPECT_EQ(RowText(8), "");
-  EXPECT_TRUE(Names().empty());
-  EXPECT_EQ(backend->next_step, backend->script.size()) << "every key was read";
+// One key of the opening text: a typed character, or an extended key, which
+// arrives as a 0 and then its scan code, each read as a character.
+struct IntroKey {
+  bool extended;
+  uint8_t code;
+};
+IntroKey Typed(char c) { return {false, static_cast<uint8_t>(c)}; }
+IntroKey Extended(ScanCode scan) { return {true, scan}; }
 
-  // Q, in either case, ends the program at once with the cursor on.
-  for (const char* q : {"q", "Q"}) {
+struct IntroCase {
+  const char* what;
+  std::vector<IntroKey> keys;
+  bool quits;  // Q: the program ends with 0; C: ShowIntro returns
+};
+
+TEST_F(SetupFiles, IntroTextAndItsAnswers) {
+  const std::vector<IntroCase> cases = {
+      {"other characters pass, then c", {Typed('x'), Typed('\x1b'), Typed(' '), Typed('1'), Typed('c')}, false},
+      {"C", {Typed('C')}, false},
+      {"q", {Typed('v'), Typed('q')}, true},
+      {"Q", {Typed('Q')}, true},
+      {"F9: scan code 43h is C", {Extended(ScanFn(9))}, false},
+      {"PgDn: scan code 51h is Q", {Extended(ScanPgDn)}, true},
+      {"Ctrl+F6: scan code 63h is c", {Extended(ScanCtrlFn(6))}, false},
+      {"Alt+F10: scan code 71h is q", {Extended(ScanAltF10)}, true},
+      {"F1 (3Bh) and Up (48h) answer nothing", {Extended(ScanF1), Extended(ScanUp), Typed('q')}, true},
+  };
+  for (const IntroCase& c : cases) {
     backend = &UseHeadless();
-    backend->AddKeys(std::string("v") + q);
+    for (const IntroKey& k : c.keys) {
+      if (k.extended) {
+        backend->AddExtended(k.code);
+      } else {
+        backend->AddKeys(std::string(1, static_cast<char>(k.code)));
+      }
+    }
     CursorOff();
-    EXPECT_EQ(Ends([] { ShowIntro(); }), 0);
-    EXPECT_EQ(RowText(1), "");
-    EXPECT_TRUE(HardwareCursor.Visible());
-    EXPECT_TRUE(Names().empty());
+    if (c.quits) {
+      // Q ends the program at once with the cursor on.
+      EXPECT_EQ(Ends([] { ShowIntro(); }), 0) << c.what;
+      EXPECT_TRUE(HardwareCursor.Visible()) << c.what;
+    } else {
+      ShowIntro();
+    }
+    // The text went, the screen is clear; nothing was read or written.
+    EXPECT_EQ(RowText(1), "") << c.what;
+    EXPECT_EQ(RowText(8), "") << c.what;
+    EXPECT_TRUE(Names().empty()) << c.what;
+    EXPECT_EQ(backend->next_step, backend->script.size()) << c.what << ": every key was read";
   }
 
   // The text as it stands before the answer.
