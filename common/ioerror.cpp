@@ -1,5 +1,6 @@
 #include "common/ioerror.h"
 
+#include "common/keymouse.h"
 #include "common/wincursor.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
@@ -29,7 +30,7 @@ constexpr ErrorMessage kMessages[] = {
   ResetScreen();
   WriteLn(message);
   WriteLn("Press any key to end program.");
-  ReadKey();
+  WaitForAnyKey();
   ProgramEnd(0);
 }
 }  // namespace

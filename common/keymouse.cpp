@@ -4,10 +4,11 @@
 #include "platform/mouse.h"
 #include "platform/video.h"
 
-KeyMouseUser KeyMouseProgram = KeyMouseUser::Editor;
-bool MouseAvailable = false;
-int16_t HorizontalThreshold = 0;
-int16_t VerticalThreshold = 0;
+KeyMouseState KeyMouseUnit;
+KeyMouseUser& KeyMouseProgram = KeyMouseUnit.Program;
+bool& MouseAvailable = KeyMouseUnit.MouseAvailable;
+int16_t& HorizontalThreshold = KeyMouseUnit.HorizontalThreshold;
+int16_t& VerticalThreshold = KeyMouseUnit.VerticalThreshold;
 
 namespace {
 constexpr int16_t kCentreColumn = 40;
@@ -23,12 +24,6 @@ constexpr uint16_t kLongestButtonPause = 999;
 // of an ordinary click (which a terminal sends a little after the press)
 // would find the button still held in the sub-menu and choose its first
 // entry.
-struct PressedCell {
-  bool known = false;
-  int16_t column = 0, row = 0;
-};
-PressedCell LastButton;
-
 uint16_t ButtonPause(uint16_t delay) {
   if (delay >= 0x8000) return kDefaultLauncherPause;
   return delay < kLongestButtonPause ? delay : kLongestButtonPause;
@@ -90,9 +85,9 @@ void SetMouseSensitivity(int16_t horizontal, int16_t vertical, int16_t threshold
 namespace {
 KeyCode ReadKeys() {
   for (;;) {
-    uint8_t c = ReadKey();
+    uint8_t c = 0, scan = 0;
+    ReadKeystroke(c, scan);
     if (c != 0) return c;
-    uint8_t scan = ReadKey();
     if (scan <= 127) return static_cast<KeyCode>(scan + 128);
     // An extended key beyond scan code 127 gives no code: the next key counts.
   }
@@ -100,11 +95,21 @@ KeyCode ReadKeys() {
 
 void TakeButtonCell() {
   int col = 0, row = 0;
-  LastButton.known = MouseTakePressCell(col, row);
-  LastButton.column = static_cast<int16_t>(col + 1);
-  LastButton.row = static_cast<int16_t>(row + 1);
+  KeyMouseUnit.ButtonCellKnown = MouseTakePressCell(col, row);
+  KeyMouseUnit.ButtonColumn = static_cast<int16_t>(col + 1);
+  KeyMouseUnit.ButtonRow = static_cast<int16_t>(row + 1);
 }
 }  // namespace
+
+void ReadKeystroke(uint8_t& character, uint8_t& scan) {
+  character = ReadKey();
+  scan = character == 0 ? ReadKey() : 0;
+}
+
+void WaitForAnyKey() {
+  uint8_t c = 0, scan = 0;
+  ReadKeystroke(c, scan);
+}
 
 KeyCode ReadKeyboardCode() {
   KeyCode code = ReadKeys();
@@ -113,9 +118,9 @@ KeyCode ReadKeyboardCode() {
 }
 
 bool ButtonCell(int16_t& column, int16_t& row) {
-  if (!LastButton.known) return false;
-  column = LastButton.column;
-  row = LastButton.row;
+  if (!KeyMouseUnit.ButtonCellKnown) return false;
+  column = KeyMouseUnit.ButtonColumn;
+  row = KeyMouseUnit.ButtonRow;
   return true;
 }
 
@@ -154,7 +159,7 @@ KeyCode ReadKeyCode(uint16_t delay) {
     // Nothing yet: sleep until the terminal sends a key or a mouse report.
     WaitForInput();
   }
-  LastButton.known = false;
+  KeyMouseUnit.ButtonCellKnown = false;
   if (!fromMouse) return ReadKeys();
   if (code == MouseLeftButton || code == MouseRightButton) {
     TakeButtonCell();

@@ -48,15 +48,28 @@ constexpr KeyCode MouseLeftButton = 133;
 // a button; the launcher the thresholds 36 and 6 and the pause its caller
 // passes.
 enum class KeyMouseUser { Editor, Setup, Launcher };
-extern KeyMouseUser KeyMouseProgram;
 
-// Set by InitKeyMouse.
-extern bool MouseAvailable;
-// How far (in cells, exclusive) the pointer must be from the centre cell
-// (column 40, row 13) before a movement code is made. Callers may change
-// HorizontalThreshold.
-extern int16_t HorizontalThreshold;
-extern int16_t VerticalThreshold;
+// The unit's state, all of it: a test starts afresh with KeyMouseUnit = {}.
+struct KeyMouseState {
+  KeyMouseUser Program = KeyMouseUser::Editor;
+  // Set by InitKeyMouse.
+  bool MouseAvailable = false;
+  // How far (in cells, exclusive) the pointer must be from the centre cell
+  // (column 40, row 13) before a movement code is made. Callers may change
+  // HorizontalThreshold.
+  int16_t HorizontalThreshold = 0;
+  int16_t VerticalThreshold = 0;
+  // The cell (1-based) of the press behind ReadKeyCode's last button code.
+  bool ButtonCellKnown = false;
+  int16_t ButtonColumn = 0, ButtonRow = 0;
+};
+extern KeyMouseState KeyMouseUnit;
+
+// The state's fields under the names the programs use.
+extern KeyMouseUser& KeyMouseProgram;
+extern bool& MouseAvailable;
+extern int16_t& HorizontalThreshold;
+extern int16_t& VerticalThreshold;
 
 // The unit's start-up: looks for the mouse driver and sets the thresholds.
 void InitKeyMouse();
@@ -80,6 +93,13 @@ KeyCode ReadKeyCode(uint16_t delay = 150);
 // mouse did meanwhile is dropped, so a click on such a screen never acts
 // on the next one.
 KeyCode ReadKeyboardCode();
+
+// One key as the keyboard gives it: its character, or 0 and the scan code of
+// an extended key (scan is 0 for an ordinary key). Never looks at the mouse.
+void ReadKeystroke(uint8_t& character, uint8_t& scan);
+// Waits for any key, an extended key with its scan code: the one key of a
+// "Press any key" that ends a program.
+void WaitForAnyKey();
 
 // The screen cell (column and row counted from 1) that the last button code
 // of ReadKeyCode was pressed on; false when the last code was no button code

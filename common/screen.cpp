@@ -4,8 +4,9 @@
 
 #include "platform/video.h"
 
-uint16_t VideoSegment = 0xB800;
-bool SnowCheck = false;
+ScreenState ScreenUnit;
+uint16_t& VideoSegment = ScreenUnit.VideoSegment;
+bool& SnowCheck = ScreenUnit.SnowCheck;
 
 namespace {
 constexpr long kVideoBytes = sizeof(VideoRam);

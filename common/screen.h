@@ -5,9 +5,16 @@
 #include <string>
 #include <string_view>
 
-// Set once by InitScreen().
-extern uint16_t VideoSegment;  // B000h in mode 7, otherwise B800h
-extern bool SnowCheck;         // a colour graphics adapter: wait for retrace
+// The unit's state, set once by InitScreen(); a test starts afresh with
+// ScreenUnit = {}.
+struct ScreenState {
+  uint16_t VideoSegment = 0xB800;  // B000h in mode 7, otherwise B800h
+  bool SnowCheck = false;          // a colour graphics adapter: wait for retrace
+};
+extern ScreenState ScreenUnit;
+// The state's fields under the names the programs use.
+extern uint16_t& VideoSegment;
+extern bool& SnowCheck;
 
 // The unit's start-up: VideoSegment and SnowCheck from the BIOS answers.
 void InitScreen();

@@ -1,6 +1,9 @@
 #include "common/settings.h"
 
+#include "common/filenames.h"
+#include "common/iochecks.h"
 #include "common/ioerror.h"
+#include "common/keymouse.h"
 #include "common/strings.h"
 #include "platform/crt.h"
 #include "platform/program.h"
@@ -31,7 +34,7 @@ namespace {
   }
   WriteLn("*** Run ZEBSetup before running this program ***");
   WriteLn("Press any key to end program.");
-  if (ReadKey() == 0) ReadKey();  // an extended key: its scan code too
+  WaitForAnyKey();
   ProgramEnd(0);
 }
 }  // namespace
@@ -47,16 +50,16 @@ void ParseSettingsLine(const std::string& line, Settings& settings) {
 }
 
 void ReadSettings(SettingsReader reader, Settings& settings) {
-  const bool checks = IOChecks;
-  IOChecks = false;
-  TextFile f;
-  Assign(f, "ZEBSetup.set");
-  Reset(f);
   std::string line1, line2;
-  ReadLn(f, line1);
-  ReadLn(f, line2);
-  Close(f);
-  IOChecks = checks;
+  {
+    IOChecksAs pending(false);
+    TextFile f;
+    Assign(f, kSettingsFileName);
+    Reset(f);
+    ReadLn(f, line1);
+    ReadLn(f, line2);
+    Close(f);
+  }
   if (IOResult() != 0) StopWithoutSettings(reader);
   settings.HomeDir = line1;
   ParseSettingsLine(line2, settings);

@@ -1,11 +1,8 @@
 #include "common/strings.h"
 
-std::string UpperCaseText(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
+#include "platform/ascii.h"
+
+std::string UpperCaseText(std::string_view text) { return AsciiUpper(text); }
 
 namespace {
 int DigitValue(char c, int base) {

@@ -10,6 +10,8 @@
 // after a change, from the cursor to its end.
 #include "editor/menutable.h"
 
+#include "common/beep.h"
+#include "common/iochecks.h"
 #include "common/ioerror.h"
 #include "common/screen.h"
 #include "common/wincursor.h"
@@ -50,8 +52,6 @@ constexpr int kViewLines = 16;
 constexpr int kBlankLine = 17;
 constexpr int kStatusRow = 25;
 constexpr int kRightEdge = 79;  // column 80 is never written
-constexpr int kBeepHz = 220;
-constexpr int kBeepMs = 200;
 constexpr int kReadChunk = 255;
 
 // Characters that would end the line (LF) or the file (Ctrl-Z) when the
@@ -59,11 +59,7 @@ constexpr int kReadChunk = 255;
 constexpr KeyCode kLineFeed = 10;
 constexpr KeyCode kCtrlZ = 26;
 
-void Beep() {
-  Sound(kBeepHz);
-  Delay(kBeepMs);
-  NoSound();
-}
+void Beep() { ::Beep(kTableBeepMs); }
 
 // Shows part of the current row from position x on table line `line`.
 void ShowRowFrom(int x, int line, const std::string& row) {
@@ -286,8 +282,7 @@ void WriteXY(int x, int y, std::string_view text) {
 void ShowError(std::string_view message) { WriteXY(1, 25, std::string("Error: ") + std::string(message)); }
 
 void LoadMenuFile(const std::string& fileName) {
-  const bool checks = IOChecks;
-  IOChecks = true;
+  IOChecksAs immediateStop(true);
   TextFile f;
   Assign(f, fileName);
   Reset(f);
@@ -310,7 +305,6 @@ void LoadMenuFile(const std::string& fileName) {
   }
   Close(f);
   CheckIOError();
-  IOChecks = checks;
   for (int r = 1; r <= kMenuTableRows; ++r) {
     if (r >= row) MenuTable[r].clear();
     PadRow(MenuTable[r]);

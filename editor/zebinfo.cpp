@@ -2,6 +2,7 @@
 
 #include "common/banner.h"
 #include "common/editfield.h"
+#include "common/iochecks.h"
 #include "common/ioerror.h"
 #include "common/keymouse.h"
 #include "common/screen.h"
@@ -53,11 +54,8 @@ void Complain(const char* message) {
 // Y or N in either case; every other key is passed over.
 bool AnswerYes() {
   for (;;) {
-    uint8_t c = ReadKey();
-    if (c == 0) {
-      ReadKey();  // an extended key: its scan code is no answer
-      continue;
-    }
+    uint8_t c = 0, scan = 0;
+    ReadKeystroke(c, scan);  // an extended key (c is 0) is no answer
     if (c == 'Y' || c == 'y') return true;
     if (c == 'N' || c == 'n') return false;
   }
@@ -90,13 +88,13 @@ NewNameVerdict CheckNewMenuFileName(const std::string& name) {
 }
 
 bool FileExists(const std::string& name) {
-  const bool checks = IOChecks;
-  IOChecks = false;
-  UntypedFile f;
-  Assign(f, name);
-  Reset(f);
-  Close(f);
-  IOChecks = checks;
+  {
+    IOChecksAs pending(false);
+    UntypedFile f;
+    Assign(f, name);
+    Reset(f);
+    Close(f);
+  }
   return IOResult() == 0;
 }
 

@@ -1,6 +1,8 @@
 #include "launcher/menugrid.h"
 
+#include "common/beep.h"
 #include "common/ioerror.h"
+#include "common/keymouse.h"
 #include "common/wincursor.h"
 #include "launcher/zebpick.h"
 #include "platform/crt.h"
@@ -19,7 +21,7 @@ const std::string& TopicOf(int16_t index) {
   ResetScreen();
   WriteLn("*** Invalid file ***");
   Write("Press any key to end program.");
-  if (ReadKey() == 0) ReadKey();  // an extended key: its scan code too
+  WaitForAnyKey();
   ClrScr();
   ProgramEnd(0);
 }
@@ -151,8 +153,4 @@ void MoveSelection(KeyCode code, int16_t& currentEntry) {
   }
 }
 
-void Beep() {
-  Sound(220);
-  Delay(100);
-  NoSound();
-}
+void Beep() { Beep(kLauncherBeepMs); }

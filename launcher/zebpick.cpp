@@ -1,6 +1,8 @@
 #include "launcher/zebpick.h"
 
 #include "common/batchhead.h"
+#include "common/filenames.h"
+#include "common/iochecks.h"
 #include "common/ioerror.h"
 #include "common/keymouse.h"
 #include "common/screen.h"
@@ -21,7 +23,6 @@ bool BackedOut = false;
 Settings LauncherSettings;
 
 namespace {
-constexpr char kBatchFileName[] = "L.Bat";
 constexpr char kMainMenuFileName[] = "Menu.ZEB";
 constexpr int kFileNotFound = DosFileNotFound;
 
@@ -124,8 +125,7 @@ void OpenMenuFile(TextFile& f, const std::string& name) {
 // number read. With immediateStop, a failed read ends the program at once
 // with the run time's stop.
 int16_t ReadMenuEntries(TextFile& f, MenuEntry table[], bool keepPath, bool immediateStop) {
-  const bool checks = IOChecks;
-  IOChecks = immediateStop;
+  IOChecksAs checks(immediateStop);
   int16_t row = 1;
   while (!Eof(f) && row <= kMaxMenuEntries) {
     std::string topic, gap, program, path;
@@ -139,7 +139,6 @@ int16_t ReadMenuEntries(TextFile& f, MenuEntry table[], bool keepPath, bool imme
     table[row].Path = keepPath ? path : std::string();
     ++row;
   }
-  IOChecks = checks;
   return static_cast<int16_t>(row - 1);
 }
 
