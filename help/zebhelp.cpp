@@ -23,7 +23,17 @@ void ShowBanner() {
   WriteLn("");
 }
 
-void WaitForKey() { ReadKey(); }
+constexpr uint8_t kEsc = 27;
+
+// One character of a key: an extended key gives a 0 now and its scan code
+// at the next wait. Esc at a page's prompt ends the program as its last
+// prompt does.
+uint8_t WaitForKey() { return ReadKey(); }
+
+[[noreturn]] void EndHelp() {
+  ClrScr();
+  ProgramEnd(0);
+}
 
 // Pages the open help file: before each line, a cursor in row 24 means the
 // screen is full; the reader is asked for a key and the screen starts over.
@@ -38,7 +48,7 @@ void ShowHelpText(TextFile& help) {
     if (WhereY() == kPromptBeforeRow) {
       GotoXY(1, kPromptRow);
       Write("Press any key to continue.");
-      WaitForKey();
+      if (WaitForKey() == kEsc) EndHelp();
       ClrScr();
     }
     WriteLn(line);
@@ -66,6 +76,5 @@ int ZebHelpMain() {
 
   Write("Press any key to end program.");
   WaitForKey();
-  ClrScr();
-  ProgramEnd(0);
+  EndHelp();
 }

@@ -347,6 +347,66 @@ TEST(Help, ExtendedKeyAtTheLastContinueAlsoEndsTheProgram) {
   EXPECT_TRUE(ScreenBlank(s)) << s.ScreenText();
 }
 
+// How a reader leaves the pager early: the key at a page's prompt, and what
+// the program's end then is.
+struct LeaveCase {
+  const char* what;
+  const char* key;
+  int exit_code;
+  bool screen_cleared;  // the pager's own end clears; Ctrl+C ends at once
+};
+
+const LeaveCase kLeaveCases[] = {
+    {"Esc", "\x1b", 0, true},
+    {"Ctrl+C", "\x03", 130, false},
+};
+
+// A reader leaves the pager at any page, on a terminal of 25 rows and of 24:
+// Esc ends it as its last prompt does (exit 0, the screen cleared), Ctrl+C at
+// once with 130. Either way the help file stays as it was, no file is made
+// and the terminal's modes come back as they were.
+TEST(Help, EveryPageCanBeLeft) {
+  for (const LeaveCase& c : kLeaveCases) {
+    for (int rows : {25, 24}) {
+      for (int page : {1, 2}) {
+        SCOPED_TRACE(std::string(c.what) + " at page " + std::to_string(page) + " on " +
+                     std::to_string(rows) + " rows");
+        TempDir dir;
+        ASSERT_FALSE(dir.path().empty());
+        const std::string text = NumberedLines(80);
+        WriteFile(dir.path() + "/ZEBHelp.txt", text);
+        PtySession s;
+        zebpty::PtyOptions o;
+        o.argv = {ZEB_BIN_DIR "/zebhelp"};
+        o.cwd = dir.path();
+        o.rows = rows;
+        ASSERT_TRUE(s.Start(o)) << s.Error();
+        const int prompt_row = rows - 1;
+        ASSERT_TRUE(s.WaitForRowText(prompt_row, kContinue)) << s.ScreenText();
+        if (page == 2) {
+          ASSERT_TRUE(s.Send(" "));
+          ASSERT_TRUE(s.WaitForRowText(0, LineText(17))) << s.ScreenText();
+          ASSERT_TRUE(s.WaitForRowText(prompt_row, kContinue)) << s.ScreenText();
+        }
+        ASSERT_TRUE(s.Send(c.key));
+        EXPECT_EQ(s.WaitExit(), c.exit_code) << s.ScreenText();
+        EXPECT_FALSE(s.SanitizerReported()) << s.Output();
+        if (c.screen_cleared) {
+          EXPECT_TRUE(ScreenBlank(s)) << s.ScreenText();
+        } else {
+          EXPECT_FALSE(ScreenBlank(s)) << "the page stays: " << s.ScreenText();
+        }
+        EXPECT_TRUE(s.CursorVisible());
+        EXPECT_EQ(zebpty::TermiosString(s.CurrentTermios()), zebpty::TermiosString(s.InitialTermios()));
+        EXPECT_EQ(zebtest::ReadFile(dir.path() + "/ZEBHelp.txt"), text);
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename());
+        EXPECT_EQ(names, std::vector<std::string>{"ZEBHelp.txt"}) << "no file made";
+      }
+    }
+  }
+}
+
 // ZEBHelp has no use for the mouse: it never asks the terminal for mouse
 // reports, so the terminal's own text selection works on its pages.
 TEST(Help, LeavesTheTerminalsMouseAlone) {
