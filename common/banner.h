@@ -2,7 +2,7 @@
 // name, and that the launch batch file echoes before the launcher starts.
 #pragma once
 
-#define ZEB_VERSION "2.2"
+#include "platform/version.h"
 
 // Macros, so that the batch file's "Echo " lines are made at compile time.
 #define ZEB_BANNER_0 "Zebrant - Version " ZEB_VERSION

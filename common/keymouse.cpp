@@ -106,6 +106,12 @@ void ReadKeystroke(uint8_t& character, uint8_t& scan) {
   scan = character == 0 ? ReadKey() : 0;
 }
 
+uint8_t ReadKeyboardCharacter() {
+  const uint8_t c = ReadKey();
+  if (MouseAvailable) MouseDropEvents();
+  return c;
+}
+
 void WaitForAnyKey() {
   uint8_t c = 0, scan = 0;
   ReadKeystroke(c, scan);

@@ -97,6 +97,10 @@ KeyCode ReadKeyboardCode();
 // One key as the keyboard gives it: its character, or 0 and the scan code of
 // an extended key (scan is 0 for an ordinary key). Never looks at the mouse.
 void ReadKeystroke(uint8_t& character, uint8_t& scan);
+// One character as the keyboard gives it (an extended key: 0 now, its scan
+// code at the next call), for a screen that reads the keyboard only: what
+// the mouse did meanwhile is dropped, as ReadKeyboardCode drops it.
+uint8_t ReadKeyboardCharacter();
 // Waits for any key, an extended key with its scan code: the one key of a
 // "Press any key" that ends a program.
 void WaitForAnyKey();

@@ -117,7 +117,7 @@ void ShowIntro() {
   // and the scan code answers as the character of its number would (F9,
   // scan code 43h, is "C"; PgDn, 51h, is "Q").
   for (;;) {
-    const char c = UpperCaseText(std::string(1, static_cast<char>(ReadKey())))[0];
+    const char c = UpperCaseText(std::string(1, static_cast<char>(ReadKeyboardCharacter())))[0];
     if (c == 'Q') {
       ClrScr();
       CursorOn();

@@ -264,7 +264,7 @@ TEST_F(SetupPty, QuitWithoutSavingKeepsTheFiles) {
 
 // Q at the opening text ends the program at once: no file read, written or
 // made, also in an empty directory. Other keys, cursor and function keys
-// among them, do nothing.
+// whose scan codes are no C or Q among them, do nothing.
 TEST_F(SetupPty, QAtTheOpeningTextTouchesNoFile) {
   for (bool empty : {true, false}) {
     SCOPED_TRACE(empty ? "empty home" : "home with files");
@@ -277,8 +277,8 @@ TEST_F(SetupPty, QAtTheOpeningTextTouchesNoFile) {
     Start(s);
     ASSERT_TRUE(WaitIntro(s)) << s.ScreenText();
     s.Send("x");
-    s.Send(zebpty::key::PgDn);  // scan code 51h, the character Q
-    s.Send(zebpty::key::F(9));  // scan code 43h, the character C
+    s.Send(zebpty::key::Up);    // scan code 48h, the character H
+    s.Send(zebpty::key::F(1));  // scan code 3Bh, the character ;
     s.SendEsc();
     s.Send(" ");
     s.WaitQuiet(300);
@@ -292,6 +292,115 @@ TEST_F(SetupPty, QAtTheOpeningTextTouchesNoFile) {
       EXPECT_EQ(SettingsFile(), "\\X\r\n");
     }
   }
+}
+
+// At the opening text an extended key is a 0 and its scan code, and the scan
+// code answers as its character: F9 (43h, "C") goes on to the menu, PgDn
+// (51h, "Q") quits with no file touched.
+TEST_F(SetupPty, ExtendedKeysAnswerTheOpeningTextByTheirScanCodes) {
+  WriteFile(home + "/L.BAT", DeliveredBatch(), 0644);
+  {
+    PtySession s;
+    Start(s);
+    ASSERT_TRUE(WaitIntro(s)) << s.ScreenText();
+    s.Send(zebpty::key::PgDn);
+    Finish(s);
+    EXPECT_EQ(Names(), std::vector<std::string>{"L.BAT"});
+    EXPECT_EQ(Batch(), DeliveredBatch());
+  }
+  PtySession s;
+  Start(s);
+  ASSERT_TRUE(WaitIntro(s)) << s.ScreenText();
+  s.Send(zebpty::key::F(9));
+  ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+  s.Send("n");
+  Finish(s);
+  EXPECT_EQ(SettingsFile(), CrLf({"\\MENU", kDefaultLine2})) << "a first run writes the defaults";
+}
+
+// Ctrl+C ends the setup at once on every screen it waits on: the opening
+// text, the main menu, a colour menu, a value entry. The exit status is 130,
+// the files are as they were (a change made in the menus is not saved), no
+// file is made, and the terminal's modes come back as they were.
+TEST_F(SetupPty, CtrlCEndsEveryScreenAtOnceAndWritesNothing) {
+  struct Case {
+    const char* screen;
+    const char* keys;          // from the main menu; nullptr: at the opening text
+    const char* shows;         // what the screen shows before Ctrl+C
+  };
+  const Case cases[] = {
+      {"opening text", nullptr, "the path that contains your ZEB files."},
+      {"main menu", "", "Setup Main Menu"},
+      {"colour menu", "a", "Select a Color Menu"},
+      {"value entry", "g", "Enter the ZEB mouse horizontal mickey sensitivity #:"},
+      {"main menu after a change", "ab", "A Background color (Blue)"},
+  };
+  const std::string batch = DeliveredBatch() + "REM kept\r\n";
+  const std::string settings = CrLf({"\\OLD", "C020314050115010020030040050060999"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    WriteFile(home + "/L.BAT", batch, 0644);
+    WriteFile(home + "/ZEBSetup.set", settings, 0644);
+    PtySession s;
+    Start(s);
+    if (c.keys == nullptr) {
+      ASSERT_TRUE(WaitIntro(s)) << s.ScreenText();
+    } else {
+      ASSERT_TRUE(Continue(s)) << s.ScreenText();
+      s.Send(c.keys);
+      ASSERT_TRUE(s.WaitForText(c.shows, kWait)) << s.ScreenText();
+    }
+    s.Send("\x03");
+    EXPECT_EQ(s.WaitExit(kWait), 130) << s.ScreenText();
+    EXPECT_FALSE(s.SanitizerReported()) << s.Output();
+    EXPECT_TRUE(s.CursorVisible());
+    EXPECT_EQ(zebpty::TermiosString(s.CurrentTermios()), zebpty::TermiosString(s.InitialTermios()));
+    EXPECT_FALSE(s.MouseAnyMotion()) << "the mouse reports off";
+    EXPECT_EQ(Batch(), batch);
+    EXPECT_EQ(SettingsFile(), settings);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"L.BAT", "ZEBSetup.set"}));
+  }
+}
+
+// The opening text and the value entry read the keyboard only: clicks made
+// while they show are dropped, so that once the menu is there none of them
+// opens the highlighted entry. Three clicks on each, each a press and a
+// little later its release.
+TEST_F(SetupPty, ClicksDuringTheValueEntryDoNotActOnTheMenu) {
+  WriteFile(home + "/L.BAT", DeliveredBatch(), 0644);
+  PtySession s;
+  Start(s);
+  ASSERT_TRUE(WaitIntro(s)) << s.ScreenText();
+  for (int i = 0; i < 3; ++i) {
+    Click(s, 5, 20 + i, 0);
+    s.Pause(60);
+  }
+  s.Send("c");
+  ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+  s.Pause(800);
+  EXPECT_FALSE(s.Find("Select a Color Menu")) << "no click chose an entry: " << s.ScreenText();
+  ASSERT_TRUE(WaitMainBar(s, 1)) << s.ScreenText();
+  s.Send("g");
+  ASSERT_TRUE(s.WaitForText("Enter the ZEB mouse horizontal mickey sensitivity #:", kWait)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForCursor(6, 40, kWait)) << "the cursor after 50";
+  for (int i = 0; i < 3; ++i) {
+    Click(s, 11, 30 + i, 0);
+    s.Pause(60);
+  }
+  s.WaitQuiet(200);
+  EXPECT_TRUE(s.Find("Enter the ZEB mouse horizontal")) << "the clicks did nothing here";
+  s.Send(zebpty::key::Backspace);
+  s.Send("7");
+  s.Send(zebpty::key::Enter);
+  ASSERT_TRUE(s.WaitForTextAt(11, 16, "G ZEB mouse horizontal sensitivity (57)", kWait)) << s.ScreenText();
+  ASSERT_TRUE(WaitMainBar(s, 7)) << s.ScreenText();
+  // Long enough for the pause after a button code, three times over.
+  s.Pause(800);
+  EXPECT_FALSE(s.Find("Enter the ")) << "no click reopened the entry: " << s.ScreenText();
+  EXPECT_TRUE(s.Find("Setup Main Menu")) << s.ScreenText();
+  s.Send("o");
+  Finish(s);
+  EXPECT_EQ(SettingsFile(), CrLf({"\\MENU", "D011414040015057050050050050050150"}));
 }
 
 // The value entry refuses 0 and 101 with its message and the refused text in
