@@ -6,10 +6,21 @@
 #include "platform/backend.h"
 #include "platform/crt.h"
 #include "platform/mouse.h"
+#include "platform/options.h"
 #include "platform/program.h"
 #include "zebterm/checkscreen.h"
 
 namespace {
+
+constexpr ProgramAbout kAbout = {
+    "zebterm", "",
+    "Checks what the terminal gives the Zebrant programs: it shows the 256\n"
+    "characters of code page 437 and the 16 colours on the 8 backgrounds, and\n"
+    "for each key and mouse action what the programs get (the character code,\n"
+    "or 0 and the scan code; the mouse driver's buttons and cell). Two Esc in a\n"
+    "row end it.\n",
+    "  none\n",
+};
 
 constexpr uint8_t kEsc = 27;
 
@@ -57,7 +68,8 @@ void TakeMouse(MouseState& last) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  TakeProgramOptions(argc, argv, kAbout);
   StartConsole();
   const bool mouse = DetectMouse();
   DrawCheckScreen(mouse);
