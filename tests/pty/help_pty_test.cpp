@@ -10,6 +10,7 @@
 
 #include "harness/pty.h"
 #include "support/files.h"
+#include "support/pty_home.h"
 
 using zebpty::PtySession;
 
@@ -25,8 +26,7 @@ const char kContinue[] = "Press any key to continue.";
 const char kEnd[] = "Press any key to end program.";
 
 using zebtest::SplitCrLf;
-using zebtest::TempDir;
-using zebtest::WriteFile;
+using zebtest::PtyHome;
 
 std::string LineText(int n) { return "Help line " + std::to_string(n); }
 
@@ -126,9 +126,9 @@ class HelpPaging : public ::testing::TestWithParam<std::tuple<PagingCase, int>> 
 
 TEST_P(HelpPaging, ScreensPromptsAndEnd) {
   const PagingCase& c = std::get<0>(GetParam());
-  TempDir dir;
+  PtyHome dir;
   ASSERT_FALSE(dir.path().empty());
-  WriteFile(dir.path() + "/ZEBHelp.txt", NumberedLines(c.lines));
+  dir.Put("ZEBHelp.txt", NumberedLines(c.lines));
 
   PtySession s;
   zebpty::PtyOptions o;
@@ -182,11 +182,11 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(Help, LinesLongerThanARowWrap) {
-  TempDir dir;
+  PtyHome dir;
   ASSERT_FALSE(dir.path().empty());
   std::string longline;
   for (int i = 0; i < 100; ++i) longline += static_cast<char>('A' + i % 26);
-  WriteFile(dir.path() + "/ZEBHelp.txt", longline + "\r\nshort\r\n");
+  dir.Put("ZEBHelp.txt", longline + "\r\nshort\r\n");
 
   PtySession s;
   ASSERT_TRUE(StartHelp(s, dir.path()));
@@ -201,12 +201,12 @@ TEST(Help, LinesLongerThanARowWrap) {
 }
 
 TEST(Help, LinesLongerThan255ShowTheirFirst255Characters) {
-  TempDir dir;
+  PtyHome dir;
   ASSERT_FALSE(dir.path().empty());
   std::string first255;
   for (int i = 0; i < 255; ++i) first255 += static_cast<char>('0' + i % 10);
   // The rest of the line is skipped, up to and with its line end.
-  WriteFile(dir.path() + "/ZEBHelp.txt", first255 + std::string(45, '#') + "\r\nafter\r\n");
+  dir.Put("ZEBHelp.txt", first255 + std::string(45, '#') + "\r\nafter\r\n");
 
   PtySession s;
   ASSERT_TRUE(StartHelp(s, dir.path()));
@@ -227,11 +227,11 @@ TEST(Help, WrappedLineFromRow23ScrollsToTheEndWithoutPrompts) {
   // then on, so the rest scrolls through and only the closing prompt waits.
   // On 24 rows every row shows something then: the oldest, row 1, is left
   // out, the newest lines and the prompt stay in view.
-  TempDir dir;
+  PtyHome dir;
   ASSERT_FALSE(dir.path().empty());
   std::string text = NumberedLines(15) + std::string(100, '=') + "\r\n";
   for (int i = 17; i <= 60; ++i) text += LineText(i) + "\r\n";
-  WriteFile(dir.path() + "/ZEBHelp.txt", text);
+  dir.Put("ZEBHelp.txt", text);
 
   for (int rows : {25, 24}) {
     SCOPED_TRACE(std::to_string(rows) + " rows");
@@ -255,9 +255,9 @@ TEST(Help, WrappedLineFromRow23ScrollsToTheEndWithoutPrompts) {
 // The window resized while a page waits for its key, both ways: on 24
 // rows the page's text and its prompt stay in view, on 25 rows all of it.
 TEST(Help, ResizedAtAPromptTheTextAndThePromptStayInView) {
-  TempDir dir;
+  PtyHome dir;
   ASSERT_FALSE(dir.path().empty());
-  WriteFile(dir.path() + "/ZEBHelp.txt", NumberedLines(60));
+  dir.Put("ZEBHelp.txt", NumberedLines(60));
   PtySession s;
   ASSERT_TRUE(StartHelp(s, dir.path()));
   ASSERT_TRUE(s.WaitForRowText(24, kContinue)) << s.ScreenText();
@@ -285,7 +285,7 @@ TEST(Help, ResizedAtAPromptTheTextAndThePromptStayInView) {
 }
 
 TEST(Help, MissingFileIsReportedAndEndsWithZero) {
-  TempDir dir;
+  PtyHome dir;
   ASSERT_FALSE(dir.path().empty());
 
   PtySession s;
@@ -302,7 +302,7 @@ TEST(Help, MissingFileIsReportedAndEndsWithZero) {
 
 TEST(Help, UnreadableFileIsReported) {
   // A directory of that name cannot be opened as a text file, even by root.
-  TempDir dir;
+  PtyHome dir;
   ASSERT_FALSE(dir.path().empty());
   fs::create_directory(dir.path() + "/ZEBHelp.txt");
 
@@ -317,9 +317,9 @@ TEST(Help, UnreadableFileIsReported) {
 TEST(Help, ExtendedKeyAnswersTheNextPromptToo) {
   // F1 arrives as two characters (0 and its scan code): the first answers
   // the prompt after line 16, the second the one after line 39 at once.
-  TempDir dir;
+  PtyHome dir;
   ASSERT_FALSE(dir.path().empty());
-  WriteFile(dir.path() + "/ZEBHelp.txt", NumberedLines(40));
+  dir.Put("ZEBHelp.txt", NumberedLines(40));
 
   PtySession s;
   ASSERT_TRUE(StartHelp(s, dir.path()));
@@ -335,9 +335,9 @@ TEST(Help, ExtendedKeyAnswersTheNextPromptToo) {
 }
 
 TEST(Help, ExtendedKeyAtTheLastContinueAlsoEndsTheProgram) {
-  TempDir dir;
+  PtyHome dir;
   ASSERT_FALSE(dir.path().empty());
-  WriteFile(dir.path() + "/ZEBHelp.txt", NumberedLines(17));
+  dir.Put("ZEBHelp.txt", NumberedLines(17));
 
   PtySession s;
   ASSERT_TRUE(StartHelp(s, dir.path()));
@@ -371,16 +371,12 @@ TEST(Help, EveryPageCanBeLeft) {
       for (int page : {1, 2}) {
         SCOPED_TRACE(std::string(c.what) + " at page " + std::to_string(page) + " on " +
                      std::to_string(rows) + " rows");
-        TempDir dir;
+        PtyHome dir;
         ASSERT_FALSE(dir.path().empty());
         const std::string text = NumberedLines(80);
-        WriteFile(dir.path() + "/ZEBHelp.txt", text);
+        dir.Put("ZEBHelp.txt", text);
         PtySession s;
-        zebpty::PtyOptions o;
-        o.argv = {ZEB_BIN_DIR "/zebhelp"};
-        o.cwd = dir.path();
-        o.rows = rows;
-        ASSERT_TRUE(s.Start(o)) << s.Error();
+        ASSERT_TRUE(s.Start(dir.Options({ZEB_BIN_DIR "/zebhelp"}, rows))) << s.Error();
         const int prompt_row = rows - 1;
         ASSERT_TRUE(s.WaitForRowText(prompt_row, kContinue)) << s.ScreenText();
         if (page == 2) {
@@ -410,9 +406,9 @@ TEST(Help, EveryPageCanBeLeft) {
 // ZEBHelp has no use for the mouse: it never asks the terminal for mouse
 // reports, so the terminal's own text selection works on its pages.
 TEST(Help, LeavesTheTerminalsMouseAlone) {
-  TempDir dir;
+  PtyHome dir;
   ASSERT_FALSE(dir.path().empty());
-  WriteFile(dir.path() + "/ZEBHelp.txt", NumberedLines(20));
+  dir.Put("ZEBHelp.txt", NumberedLines(20));
 
   PtySession s;
   ASSERT_TRUE(StartHelp(s, dir.path()));
@@ -426,9 +422,9 @@ TEST(Help, LeavesTheTerminalsMouseAlone) {
 }
 
 TEST(Help, LinuxLineEndsReadLikeDosOnes) {
-  TempDir dir;
+  PtyHome dir;
   ASSERT_FALSE(dir.path().empty());
-  WriteFile(dir.path() + "/ZEBHelp.txt", "Help line 1\nHelp line 2\rHelp line 3");
+  dir.Put("ZEBHelp.txt", "Help line 1\nHelp line 2\rHelp line 3");
 
   PtySession s;
   ASSERT_TRUE(StartHelp(s, dir.path()));
@@ -458,9 +454,9 @@ TEST(Help, TextInEitherEncodingShowsItsCharacters) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
+    PtyHome dir;
     ASSERT_FALSE(dir.path().empty());
-    WriteFile(dir.path() + "/ZEBHelp.txt", c.bytes);
+    dir.Put("ZEBHelp.txt", c.bytes);
     PtySession s;
     ASSERT_TRUE(StartHelp(s, dir.path()));
     ASSERT_TRUE(s.WaitForRowText(10, kEnd)) << s.ScreenText();
@@ -508,9 +504,9 @@ TEST(DeliveredHelpText, PagesThroughZebHelpToTheEnd) {
   std::string bytes = ReadDelivered();
   std::vector<std::string> lines = SplitCrLf(bytes);
   ASSERT_GT(lines.size(), 16u);
-  TempDir dir;
+  PtyHome dir;
   ASSERT_FALSE(dir.path().empty());
-  WriteFile(dir.path() + "/ZEBHelp.txt", bytes);
+  dir.Put("ZEBHelp.txt", bytes);
 
   // Lines of at most 78 characters never wrap: 16 on the first screen, 23 on
   // each further one.

@@ -21,6 +21,7 @@
 #include "common/batchhead.h"
 #include "harness/pty.h"
 #include "support/files.h"
+#include "support/pty_home.h"
 #include "support/menu_line.h"
 
 namespace fs = std::filesystem;
@@ -36,7 +37,7 @@ using zebtest::WriteFile;
 constexpr int kWait = 15000;
 constexpr int kWhite = 0x0F;  // every screen of the setup: white on black
 constexpr char kMarker[] = "\u25ba";  // character 16 as the terminal shows it
-constexpr char kDefaultLine2[] = "D011414040015050050050050050050150";
+constexpr const char* kDefaultLine2 = zebtest::kStandardSettingsLine;
 
 std::string Trimmed(std::string t) {
   while (!t.empty() && t.back() == ' ') t.pop_back();
@@ -48,22 +49,12 @@ std::string DeliveredBatch() { return ReadFile(ZEB_SOURCE_DIR "/files/L.BAT"); }
 
 class SetupPty : public ::testing::Test {
  protected:
-  // root is drive D:; the home is D:\MENU unless a test says otherwise.
-  std::string root, home;
+  // The drive D:; the home is D:\MENU unless a test says otherwise.
+  zebtest::PtyHome drive{"menu"};
+  const std::string& root = drive.path();
+  std::string home = drive.home();
 
-  void SetUp() override {
-    char tmpl[] = "/tmp/zebsetup_pty_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = tmpl;
-    home = root + "/menu";
-    fs::create_directory(home);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    for (const auto& e : fs::recursive_directory_iterator(root, ec))
-      fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(root, ec);
-  }
+  void SetUp() override { ASSERT_FALSE(root.empty()); }
 
   std::string Batch() { return ReadFile(home + "/L.BAT"); }
   // The settings file as the setup names it, or as a test put it there.
@@ -85,7 +76,7 @@ class SetupPty : public ::testing::Test {
     o.argv = {ZEB_BIN_DIR "/zebsetup"};
     o.cwd = cwd;
     o.rows = rows;
-    o.env = {{"ZEB_DRIVES", "D=" + root}};
+    o.env = drive.Env();
     ASSERT_TRUE(s.Start(o)) << s.Error();
   }
   void Start(PtySession& s) { Start(s, home); }
@@ -126,7 +117,7 @@ class SetupPty : public ::testing::Test {
 // standard settings are written and L.BAT points at the home before the main
 // menu shows; quitting without saving leaves both so.
 TEST_F(SetupPty, FirstRunWritesTheDefaultsBeforeTheMenu) {
-  WriteFile(home + "/L.BAT", DeliveredBatch(), 0644);
+  drive.PutDeliveredBatch();
   PtySession s;
   Start(s);
   ASSERT_TRUE(WaitIntro(s)) << s.ScreenText();
@@ -214,7 +205,7 @@ TEST_F(SetupPty, ChangeAColourAndAMouseValueAndSave) {
 
 // The pointer moved down and up moves the bar; letters choose at once.
 TEST_F(SetupPty, MouseMovesTheBar) {
-  WriteFile(home + "/L.BAT", DeliveredBatch(), 0644);
+  drive.PutDeliveredBatch();
   PtySession s;
   Start(s);
   ASSERT_TRUE(Continue(s)) << s.ScreenText();
@@ -269,7 +260,7 @@ TEST_F(SetupPty, QAtTheOpeningTextTouchesNoFile) {
   for (bool empty : {true, false}) {
     SCOPED_TRACE(empty ? "empty home" : "home with files");
     if (!empty) {
-      WriteFile(home + "/L.BAT", DeliveredBatch(), 0644);
+      drive.PutDeliveredBatch();
       WriteFile(home + "/ZEBSetup.set", "\\X\r\n", 0644);
     }
     const auto before = Names();
@@ -298,7 +289,7 @@ TEST_F(SetupPty, QAtTheOpeningTextTouchesNoFile) {
 // code answers as its character: F9 (43h, "C") goes on to the menu, PgDn
 // (51h, "Q") quits with no file touched.
 TEST_F(SetupPty, ExtendedKeysAnswerTheOpeningTextByTheirScanCodes) {
-  WriteFile(home + "/L.BAT", DeliveredBatch(), 0644);
+  drive.PutDeliveredBatch();
   {
     PtySession s;
     Start(s);
@@ -367,7 +358,7 @@ TEST_F(SetupPty, CtrlCEndsEveryScreenAtOnceAndWritesNothing) {
 // opens the highlighted entry. Three clicks on each, each a press and a
 // little later its release.
 TEST_F(SetupPty, ClicksDuringTheValueEntryDoNotActOnTheMenu) {
-  WriteFile(home + "/L.BAT", DeliveredBatch(), 0644);
+  drive.PutDeliveredBatch();
   PtySession s;
   Start(s);
   ASSERT_TRUE(WaitIntro(s)) << s.ScreenText();
@@ -406,7 +397,7 @@ TEST_F(SetupPty, ClicksDuringTheValueEntryDoNotActOnTheMenu) {
 // The value entry refuses 0 and 101 with its message and the refused text in
 // the field, "Current is:" staying on the value held before; 100 is taken.
 TEST_F(SetupPty, ValueEntryRefusesZeroAndOneHundredAndOne) {
-  WriteFile(home + "/L.BAT", DeliveredBatch(), 0644);
+  drive.PutDeliveredBatch();
   PtySession s;
   Start(s);
   ASSERT_TRUE(Continue(s)) << s.ScreenText();
@@ -471,7 +462,7 @@ TEST_F(SetupPty, BatchFileMissingOrReadOnlyOnSave) {
     SetUp();
     const std::string name = c.name;
     if (name != "first run without L.BAT") WriteFile(home + "/ZEBSetup.set", settings, 0644);
-    if (name != "first run without L.BAT") WriteFile(home + "/L.BAT", DeliveredBatch(), 0644);
+    if (name != "first run without L.BAT") drive.PutDeliveredBatch();
     if (name == "read-only L.BAT") chmod((home + "/L.BAT").c_str(), 0444);
     PtySession s;
     Start(s);
@@ -548,7 +539,7 @@ TEST_F(SetupPty, FullDiskOnSaveKeepsBothFiles) {
 // the launcher starts in the home and shows the menu in the colours chosen;
 // Esc ends the batch at the prompt in the DOS colours chosen.
 TEST_F(SetupPty, SetupThenTheLauncherRunsInTheNewHomeWithItsColours) {
-  WriteFile(home + "/L.BAT", DeliveredBatch(), 0644);
+  drive.PutDeliveredBatch();
   WriteFile(home + "/Menu.ZEB", CrLf({zebtest::MenuLine("Tools", "TOOLS.ZEB")}), 0644);
   WriteFile(home + "/TOOLS.ZEB", CrLf({zebtest::MenuLine("Where", "pwd > ../where", "D:\\MENU")}), 0644);
   PtySession s;
@@ -604,7 +595,7 @@ TEST_F(SetupPty, SetupThenTheLauncherRunsInTheNewHomeWithItsColours) {
 // The screens here leave row 25 out, so terminal row r shows screen row
 // r + 1.
 TEST_F(SetupPty, At80x24EveryScreenShowsWhatMatters) {
-  WriteFile(home + "/L.BAT", DeliveredBatch(), 0644);
+  drive.PutDeliveredBatch();
   PtySession s;
   Start(s, home, 24);
   ASSERT_EQ(s.Rows(), 24);

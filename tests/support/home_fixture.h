@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "common/keymouse.h"
 #include "common/screen.h"
 #include "common/wincursor.h"
 #include "support/files.h"
@@ -35,6 +36,8 @@ class HomeFixture : public ::testing::Test {
     if (drive_d_) setenv("ZEB_DRIVES", ("D=" + root).c_str(), 1);
     ASSERT_EQ(chdir(root.c_str()), 0);
     backend = &ResetPlatform();
+    KeyMouseUnit = {};
+    ScreenUnit = {};
     InitScreen();
     InitWinTTT();
   }
