@@ -500,6 +500,35 @@ TEST(DeliveredHelpText, NamesTheProgramsAndMessages) {
     EXPECT_NE(bytes.find(needle), std::string::npos) << needle;
 }
 
+// The shell-line examples of the help text ("uname -s; uname -m", the pipe
+// before the pause marker, EXIT) run through zebcmd as the launcher hands
+// them over: both commands run, the pipe runs and the pause waits, and EXIT
+// ends the batch before its next line.
+TEST(DeliveredHelpText, ShellLineExamplesRunThroughZebcmd) {
+  const std::string help = ReadDelivered();
+  for (const char* example : {"\"uname -s; uname -m\"", "ls -l | wc -l |PAUSE", "EXIT ends L.BAT"})
+    ASSERT_NE(help.find(example), std::string::npos) << example;
+  PtyHome dir;
+  ASSERT_FALSE(dir.path().empty());
+  dir.Put("ONE", "x");
+  dir.Put("TWO", "y");
+  // The pause marker's command block, as the launcher appends it.
+  dir.Put("T.BAT", zebtest::CrLf({"@echo off", "uname -s; uname -m", "ls -l | wc -l ", "PAUSE", "EXIT",
+                                  "echo after exit"}));
+  PtySession s;
+  ASSERT_TRUE(s.Start(dir.Options({ZEB_BIN_DIR "/zebcmd", "T.BAT"}))) << s.Error();
+  ASSERT_TRUE(s.WaitForText("Press any key to continue . . .")) << s.ScreenText();
+  EXPECT_TRUE(s.Find("Linux")) << s.ScreenText();
+  EXPECT_EQ(s.Find("Bad command"), std::nullopt) << s.ScreenText();
+  // ls -l lists "total" and the batch file, ONE and TWO: a row "4".
+  bool counted = false;
+  for (int r = 0; r < s.Rows(); ++r) counted = counted || Row(s, r) == "4";
+  EXPECT_TRUE(counted) << s.ScreenText();
+  s.Send(" ");
+  EXPECT_EQ(s.WaitExit(), 0) << s.ScreenText();
+  EXPECT_EQ(s.Find("after exit"), std::nullopt) << s.ScreenText();
+}
+
 TEST(DeliveredHelpText, PagesThroughZebHelpToTheEnd) {
   std::string bytes = ReadDelivered();
   std::vector<std::string> lines = SplitCrLf(bytes);
