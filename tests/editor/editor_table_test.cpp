@@ -363,6 +363,19 @@ TEST_F(TableFile, CharactersOutsideTheCodePageGoBackAsTheirOwnBytes) {
   EXPECT_EQ(zebtest::ReadFile(Path()), changed + "\r\n" + padded(echo, 79) + "\r\n");
 }
 
+// The file that was loaded is the one written, whatever its name finds
+// meanwhile: here an exact host name MENU.ZEB made beside menu.zeb.
+TEST_F(TableFile, SavingWritesTheFileThatWasLoaded) {
+  zebtest::WriteFile(root + "/menu.zeb", Row("READ") + "\r\n");
+  LoadMenuFile("MENU.ZEB");
+  zebtest::WriteFile(root + "/MENU.ZEB", "OTHER\r\n");
+  TableEditor.MenuTable[1].text[0] = 'B';
+  SaveMenuFile("MENU.ZEB");
+  EXPECT_EQ(IOResult(), 0);
+  EXPECT_EQ(zebtest::ReadFile(root + "/menu.zeb"), Row("BEAD") + "\r\n");
+  EXPECT_EQ(zebtest::ReadFile(root + "/MENU.ZEB"), "OTHER\r\n");
+}
+
 TEST_F(TableFile, LoadingAMissingFileIsTheRunTimeStop) {
   try {
     LoadMenuFile("NOFILE.ZEB");
