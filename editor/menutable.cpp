@@ -1,7 +1,9 @@
-// The menu table editor. Each row is a text of exactly 79 characters whose
-// positions are the menu file's columns; the cursor never leaves the column
-// being edited and editing one column never moves another. Positions 21 to
-// 25 belong to no column and keep what the file had there.
+// The menu table editor. Each row's first 79 characters are the menu file's
+// columns (a longer line keeps the rest after them, never shown or edited);
+// the cursor never leaves the column being edited and editing one column
+// never moves another. Positions 21 to 25 belong to no column and keep what
+// the file had there. Each character keeps the file's own bytes until it is
+// typed over, so that what nobody changed is written back as it was.
 //
 // The table area is a console window of columns 1 to 79, rows 8 to 24: its
 // lines 1 to 16 show 16 consecutive rows, its line 17 stays blank. Rows are
