@@ -1,8 +1,6 @@
 #include "launcher/menugrid.h"
 
-#include "common/beep.h"
 #include "common/ioerror.h"
-#include "common/keymouse.h"
 #include "common/wincursor.h"
 #include "launcher/zebpick.h"
 #include "platform/crt.h"
@@ -21,7 +19,7 @@ const std::string& TopicOf(int16_t index) {
   ResetScreen();
   WriteLn("*** Invalid file ***");
   Write("Press any key to end program.");
-  WaitForAnyKey();
+  if (ReadKey() == 0) ReadKey();  // an extended key: its scan code too
   ClrScr();
   ProgramEnd(0);
 }
@@ -153,4 +151,8 @@ void MoveSelection(KeyCode code, int16_t& currentEntry) {
   }
 }
 
-void Beep() { Beep(kLauncherBeepMs); }
+void Beep() {
+  Sound(220);
+  Delay(100);
+  NoSound();
+}

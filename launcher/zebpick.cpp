@@ -268,20 +268,6 @@ void AppendLaunchCommands() {
   CheckIOError();
 }
 
-namespace {
-// Run by hand rather than by the interpreter, the launcher's pick is
-// written into L.BAT and nothing runs it: the screen says how the menu
-// system is started.
-void SayHowToStart() {
-  std::string host;
-  uint64_t offset = 0;
-  if (RunningBatch(host, offset)) return;
-  WriteLn("Nothing was started: ZEBPICK only chooses, and the batch interpreter");
-  WriteLn("runs the choice. Start the menu system in this directory with:");
-  WriteLn("    zebcmd L.BAT");
-}
-}  // namespace
-
 void PickEntry() {
   do {
     MenuLevel = MenuLevelKind::Main;
@@ -302,8 +288,21 @@ void PickEntry() {
   TextColor(LauncherSettings.DosTextColor);
   TextBackground(LauncherSettings.DosBackgroundColor);
   ClrScr();
-  SayHowToStart();
 }
+
+namespace {
+// Run by hand rather than by the interpreter, the launcher's pick is
+// written into L.BAT and nothing runs it: the screen says how the menu
+// system is started.
+void SayHowToStart() {
+  std::string host;
+  uint64_t offset = 0;
+  if (RunningBatch(host, offset)) return;
+  WriteLn("Nothing was started: ZEBPICK only chooses, and the batch interpreter");
+  WriteLn("runs the choice. Start the menu system in this directory with:");
+  WriteLn("    zebcmd L.BAT");
+}
+}  // namespace
 
 int ZebPickMain() {
   CutBatchFile();
@@ -325,5 +324,6 @@ int ZebPickMain() {
   if (MousePresent()) {
     SetMouseSensitivity(s.ProgramMouseHorizontal, s.ProgramMouseVertical, s.ProgramMouseThreshold);
   }
+  SayHowToStart();
   ProgramEnd(0);
 }
