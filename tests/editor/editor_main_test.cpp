@@ -77,8 +77,12 @@ class HookedBackend : public HeadlessBackend {
  public:
   size_t hook_step = 0;
   std::function<void()> hook;
+  // The step at hook_step is typed only once the program waits for it (as
+  // a person answers a question once it shows): a look at what has come
+  // in meanwhile, as the field's drop of mouse events makes, finds nothing.
   std::vector<InputEvent> Pump(int timeout_ms) override {
     if (hook && next_step == hook_step) {
+      if (timeout_ms == 0) return {};
       hook();
       hook = nullptr;
     }
@@ -196,6 +200,10 @@ TEST_F(FileChoice, AnEmptyBrowserResultLeadsToTheDialogue) {
   b.AddKeys("\r");           // into it
   b.AddKeys("\x1b");         // to the dialogue
   b.AddKeys("x.zeb\r");      // exists: the question
+  // The field drops what the mouse did after its last key, which takes in
+  // the next step; the question passes over this one, so that the directory
+  // goes only once the question is asked.
+  b.AddKeys("z");
   b.hook_step = b.script.size();
   b.hook = [&] { fs::remove_all(root + "/SUB.ZEB"); };
   b.AddKeys("n");
