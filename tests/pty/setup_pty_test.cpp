@@ -132,8 +132,10 @@ TEST_F(SetupPty, FirstRunWritesTheDefaultsBeforeTheMenu) {
   EXPECT_EQ(SettingsFile(), CrLf({"\\MENU", kDefaultLine2}));
   EXPECT_EQ(Batch(), head);
 
-  // The main menu with the standard settings, white on black, the bar on A.
+  // The main menu with the standard settings, white on black, the bar on A;
+  // read once its last entry is drawn.
   ASSERT_TRUE(WaitMainBar(s, 1)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForTextAt(19, 16, "O Save setup and quit", kWait)) << s.ScreenText();
   EXPECT_EQ(MainEntry(s, 1), "A Background color (Blue)");
   EXPECT_EQ(MainEntry(s, 4), "D Bar color (Red)");
   EXPECT_EQ(MainEntry(s, 6), "F DOS text color (White)");
