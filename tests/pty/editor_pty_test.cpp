@@ -17,6 +17,7 @@
 
 #include "harness/pty.h"
 #include "support/files.h"
+#include "support/pty_home.h"
 #include "support/menu_line.h"
 
 namespace fs = std::filesystem;
@@ -85,7 +86,7 @@ class EditorPty : public ::testing::Test {
     fs::remove_all(root, ec);
   }
   void WriteSettings(const std::string& dir) {
-    WriteFile(dir + "/ZEBSetup.set", "\\\r\n" + std::string(kSettingsLine2) + "\r\n");
+    WriteFile(dir + "/ZEBSetup.set", zebtest::SettingsFileText(kSettingsLine2));
   }
   void Start(PtySession& s, int rows = 25) {
     PtyOptions o;

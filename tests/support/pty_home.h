@@ -24,6 +24,13 @@ namespace zebtest {
 // drive D:.
 constexpr char kStandardSettingsLine[] = "D011414040015050050050050050050150";
 
+// The bytes of a settings file: the home's directory on its drive ("\\" for
+// the root), and line 2.
+inline std::string SettingsFileText(std::string_view line2 = kStandardSettingsLine,
+                                    const std::string& dir = "\\") {
+  return CrLf({dir, std::string(line2)});
+}
+
 class PtyHome : public TempDir {
  public:
   explicit PtyHome(const std::string& sub = "") : TempDir("zebptyhome") {
@@ -48,7 +55,7 @@ class PtyHome : public TempDir {
 
   // ZEBSetup.set for this home: its directory, and line 2.
   std::string PutSettings(std::string_view line2 = kStandardSettingsLine) const {
-    return Put(kSettingsFileName, CrLf({dos_dir_, std::string(line2)}));
+    return Put(kSettingsFileName, SettingsFileText(line2, dos_dir_));
   }
   // The L.BAT delivered with the programs, and what follows it.
   std::string PutDeliveredBatch(std::string_view tail = "") const {
