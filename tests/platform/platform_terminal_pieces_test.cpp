@@ -82,6 +82,9 @@ TEST(StopByDefault, StopsFromInsideTheHandlerAndKeepsTheHandler) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    // A group of its own, whose parent (this test) is in another group of
+    // the session: the kernel discards stops in an orphaned group.
+    setpgid(0, 0);
     struct sigaction sa {};
     sa.sa_handler = StopHandler;
     sigemptyset(&sa.sa_mask);
