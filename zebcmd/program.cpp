@@ -113,9 +113,7 @@ ProgramEnd RunCommandLine(const std::string& command, const std::string& host_di
     end.status = 127;
     return end;
   }
-  // exec: the shell becomes the program, so that zebcmd's child is the
-  // program itself, whose stop zebcmd waits for.
-  const std::string line = "exec " + command;
+  const std::string& line = command;
   pid_t pid = fork();
   if (pid == 0) {
     DefaultSignals();
