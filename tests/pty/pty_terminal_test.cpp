@@ -252,6 +252,24 @@ TEST(TerminalFrames, HiddenCursorIsHidden) {
   EXPECT_TRUE(s.WaitUntil([&] { return !s.CursorVisible(); }));
 }
 
+// Hidden, the terminal's cursor still stands on the emulated cursor's cell
+// at each frame, so that a screen reader or a magnifier follows it: moved
+// to the last row, and there after a change elsewhere too.
+TEST(TerminalFrames, AHiddenCursorIsStillMovedToItsCell) {
+  PtySession s;
+  ASSERT_TRUE(StartDemo(s)) << s.Error();
+  ASSERT_TRUE(s.Send("h"));
+  ASSERT_TRUE(s.WaitUntil([&] { return !s.CursorVisible(); }));
+  EXPECT_EQ(s.Cursor(), (zebpty::CursorPos{demo::kCursorY, demo::kCursorX}));
+  ASSERT_TRUE(s.Send("j"));
+  EXPECT_TRUE(s.WaitForCursor(kScreenRows - 1, demo::kLastRowCursorX)) << s.Cursor().row << "," << s.Cursor().col;
+  ASSERT_TRUE(s.Send("n"));  // a change on row 9
+  ASSERT_TRUE(s.WaitForAttr(demo::kChangeRow, demo::kChangeCol, demo::ChangeAttr(0)));
+  ASSERT_TRUE(s.WaitQuiet(100));
+  EXPECT_EQ(s.Cursor(), (zebpty::CursorPos{kScreenRows - 1, demo::kLastRowCursorX}));
+  EXPECT_FALSE(s.CursorVisible());
+}
+
 const char kNotice[] = "Zebrant needs a terminal of 80 x 24; this one is 60 x 20.";
 const char kNoticeEnd[] = "Ctrl+C ends the program.";
 
