@@ -532,6 +532,12 @@ bool KeyDecoder::TermIsRxvt(const char* term) {
   return term && (std::strncmp(term, "rxvt", 4) == 0 || std::strncmp(term, "Eterm", 5) == 0);
 }
 
+// GNU screen names itself in STY in the shells of its windows; tmux's
+// windows say TERM=screen too, but tmux sends a lone Esc in time.
+bool KeyDecoder::TermIsGnuScreen(const char* term, const char* sty, const char* tmux) {
+  return term && std::strncmp(term, "screen", 6) == 0 && sty && *sty && !(tmux && *tmux);
+}
+
 size_t KeyDecoder::DecodeOne(std::string_view s, bool final, std::vector<InputEvent>& out) {
   if (cut_ && DropCutByte(static_cast<uint8_t>(s[0]))) return 1;
   if (static_cast<uint8_t>(s[0]) == kEsc) return DecodeEscape(s, final, out);
@@ -575,6 +581,10 @@ size_t KeyDecoder::DecodeEscape(std::string_view s, bool final, std::vector<Inpu
   }
   const uint8_t c1 = static_cast<uint8_t>(s[1]);
   if (c1 == '[' || c1 == 'O') return DecodeSequence(s, final, out);
+  if (esc_never_alt_) {
+    out.push_back(InputEvent::Char(27));
+    return 1;
+  }
   if (c1 == kEsc) return DecodeAltSequence(s, final, out);
   // Alt with a typing key: its Alt scan. A key without one (the space, a
   // character beyond ASCII) comes as itself.

@@ -250,6 +250,7 @@ class TerminalBackend : public Backend {
       : writer_(profile), decoder_(profile.utf8), mouse_(profile.mouse),
         linux_console_(profile.linux_console), from_batch_(from_batch) {
     decoder_.SetRxvtFunctionKeys(profile.rxvt_keys);
+    decoder_.SetEscNeverAltPrefix(profile.gnu_screen);
     // The Linux console sends Ctrl+Left as Left: its keyboard state tells.
     if (profile.linux_console) decoder_.SetHeldModifiers([] { return LinuxConsoleHeldModifiers(kInFd); });
     QuerySize();

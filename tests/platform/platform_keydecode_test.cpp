@@ -576,6 +576,36 @@ TEST(KeyDecoder, WhatATerminalEmulatorSends) {
   }
 }
 
+// In a window of GNU screen a typed Esc comes glued to the next key (screen
+// holds it while the window takes mouse reports): an Esc is then never an
+// Alt prefix, and the key after it is what it is alone.
+TEST(KeyDecoder, InGnuScreenAnEscIsNeverTheAltPrefixOfTheNextKey) {
+  const Case cases[] = {
+      {E E "[B", {C(27), X(ScanDown)}},
+      {E E, {C(27), C(27)}, true},
+      {E "x", {C(27), C('x')}},
+      {E "[B", {X(ScanDown)}},
+      {E "[1;3B", {X(ScanAltDown)}},  // Alt in the sequence itself stays Alt
+      {E "OA", {X(ScanUp)}},
+      {E E "[<0;5;5M", {C(27), Press(0, 4, 4)}},
+      {E, {C(27)}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    KeyDecoder d;
+    d.SetEscNeverAltPrefix(true);
+    std::vector<InputEvent> got;
+    d.Feed(c.bytes, got);
+    if (c.wait) d.Timeout(got);
+    EXPECT_EQ(got, c.want);
+  }
+  EXPECT_TRUE(KeyDecoder::TermIsGnuScreen("screen", "1234.pts-0.host", nullptr));
+  EXPECT_TRUE(KeyDecoder::TermIsGnuScreen("screen.xterm-256color", "1.x", ""));
+  EXPECT_FALSE(KeyDecoder::TermIsGnuScreen("screen-256color", "1.x", "/tmp/tmux-0/default,1,0"));
+  EXPECT_FALSE(KeyDecoder::TermIsGnuScreen("screen", nullptr, nullptr));
+  EXPECT_FALSE(KeyDecoder::TermIsGnuScreen("xterm", "1.x", nullptr));
+}
+
 TEST(KeyDecoder, RxvtIsTakenFromTerm) {
   EXPECT_TRUE(KeyDecoder::TermIsRxvt("rxvt"));
   EXPECT_TRUE(KeyDecoder::TermIsRxvt("rxvt-unicode-256color"));

@@ -19,6 +19,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using zebpty::EnvList;
 using zebpty::PtyOptions;
 using zebpty::PtySession;
 namespace key = zebpty::key;
@@ -108,6 +109,44 @@ TEST(TerminalMouse, NoButtonReportsBeforeAnyPressMoveThePointer) {
   EXPECT_TRUE(s.WaitForRowText(22, "Mouse: buttons 0 (none), cell 55,12 (x 445, y 100)")) << s.ScreenText();
   ASSERT_TRUE(s.Send("\x1b\x1b"));
   EXPECT_EQ(s.WaitExit(), 0);
+}
+
+// ---- Esc in GNU screen ----------------------------------------------------------
+
+// GNU screen holds a typed Esc (while its window takes mouse reports) until
+// the next key and sends the two glued: there an Esc is never the Alt
+// prefix of what follows. Two Escs and an x: zebterm sees two Escs in a row
+// and ends. Elsewhere (tmux too, which also says TERM=screen) the same
+// bytes are Esc and Alt+X.
+TEST(TerminalKeys, InGnuScreenAnEscGluedToTheNextKeyIsEscAndThatKey) {
+  struct Case {
+    const char* name;
+    EnvList env;
+    bool ends;
+  };
+  const Case cases[] = {
+      {"GNU screen", {{"TERM", "screen"}, {"STY", "4711.pts-3.host"}}, true},
+      {"tmux", {{"TERM", "screen-256color"}, {"STY", "4711.pts-3.host"}, {"TMUX", "/tmp/tmux-0/default,1,0"}}, false},
+      {"xterm", {{"TERM", "xterm-256color"}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtySession s;
+    PtyOptions o;
+    o.argv = {kZebterm};
+    o.env = c.env;
+    ASSERT_TRUE(s.Start(o)) << s.Error();
+    ASSERT_TRUE(s.WaitForText("Esc twice in a row ends.")) << s.ScreenText();
+    ASSERT_TRUE(s.Send("\x1b\x1bx"));
+    if (c.ends) {
+      EXPECT_EQ(s.WaitExit(), 0) << s.ScreenText();
+    } else {
+      EXPECT_TRUE(s.WaitForRowText(21, "Key:   0, scan code 2Dh (45)")) << s.ScreenText();
+      EXPECT_TRUE(s.Running());
+      ASSERT_TRUE(s.Send("\x1b\x1b"));
+      EXPECT_EQ(s.WaitExit(), 0);
+    }
+  }
 }
 
 // ---- Ctrl+C --------------------------------------------------------------------
