@@ -55,8 +55,11 @@ const char* const kMouseOff = kMouseModesOff;
 // CSI 11 ] without a value).
 const char kBellDefaults[] = "\x1b[10]\x1b[11]";
 
-// Everything the signal handlers touch.
-struct SignalShared {
+class TerminalBackend;
+
+// The terminal's state: everything the signal handlers touch, and the
+// backend that owns the terminal.
+struct TerminalShared {
   volatile sig_atomic_t active = 0;  // the terminal is in our modes: restore on a signal
   volatile sig_atomic_t winch = 0;   // the size may have changed
   volatile sig_atomic_t cont = 0;    // continued after a stop: repaint all
@@ -79,11 +82,9 @@ struct SignalShared {
   SelfPipe wake;
   struct sigaction old[NSIG] = {};
   bool installed[NSIG] = {};
+  TerminalBackend* live = nullptr;  // the backend that owns the terminal (no handler's)
 };
-SignalShared g;
-
-class TerminalBackend;
-TerminalBackend* g_live = nullptr;  // the backend that owns the terminal
+TerminalShared g;
 
 // A failed write means the terminal is gone; there is nothing more to do.
 void WriteAllRaw(const char* p, size_t n) { (void)WriteAll(kOutFd, p, n); }
@@ -254,11 +255,11 @@ class TerminalBackend : public Backend {
     // The Linux console sends Ctrl+Left as Left: its keyboard state tells.
     if (profile.linux_console) decoder_.SetHeldModifiers([] { return LinuxConsoleHeldModifiers(kInFd); });
     QuerySize();
-    g_live = this;
+    g.live = this;
   }
   ~TerminalBackend() override {
     Finish();
-    if (g_live == this) g_live = nullptr;
+    if (g.live == this) g.live = nullptr;
   }
 
   void Present(const ScreenView& screen) override {
@@ -637,7 +638,7 @@ std::unique_ptr<Backend> MakeTerminalBackend(std::string* refusal) {
   if (!isatty(kInFd) || !isatty(kOutFd)) return refuse("This program must be run on a terminal.");
   termios saved{};
   if (tcgetattr(kInFd, &saved) != 0) return refuse("This program must be run on a terminal.");
-  if (g_live) return refuse("The terminal is in use.");  // one terminal, one backend
+  if (g.live) return refuse("The terminal is in use.");  // one terminal, one backend
 
   const TerminalProfile profile = ProfileFromEnvironment();
   if (!profile.addressable)
@@ -695,12 +696,12 @@ void TerminalRawMode() {
     g.raw = MakeRaw(g.saved);
   }
   tcsetattr(kInFd, TCSADRAIN, &g.raw);
-  if (g_live) g_live->TakeBack();
+  if (g.live) g.live->TakeBack();
 }
 
 void TerminalNormalMode() {
   if (!g.have_saved) return;
-  if (g_live) g_live->HandOver();
+  if (g.live) g.live->HandOver();
   tcsetattr(kInFd, TCSADRAIN, &g.saved);
-  if (g_live) g_live->ReturnTyped();
+  if (g.live) g.live->ReturnTyped();
 }
