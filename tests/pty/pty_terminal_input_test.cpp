@@ -238,6 +238,31 @@ TEST(CtrlC, IsAKeyWhereNoProgramAsksForTheEnd) {
   EXPECT_EQ(s.WaitExit(), 0);
 }
 
+// The launcher keeps its rule: Ctrl+C in its menu beeps and changes
+// nothing, Esc leaves.
+TEST(CtrlC, BeepsInTheLaunchersMenu) {
+  zebtest::TempDir dir("zebctrlc");
+  const std::string home = MakeHome(dir, false);
+  zebtest::WriteFile(home + "/Menu.ZEB", zebtest::MenuLine("GAMES", "GAMES.ZEB", "") + "\r\n");
+  PtySession s;
+  PtyOptions o;
+  o.argv = {ZEB_BIN_DIR "/zebpick"};
+  o.cwd = home;
+  o.env = {{"ZEB_DRIVES", "D=" + home}};
+  ASSERT_TRUE(s.Start(o)) << s.Error();
+  ASSERT_TRUE(s.WaitForText("GAMES")) << s.ScreenText();
+  ASSERT_TRUE(s.WaitQuiet(200));
+  const int bells = s.BellCount();
+  ASSERT_TRUE(s.Send("\x03"));
+  EXPECT_TRUE(s.WaitUntil([&] { return s.BellCount() == bells + 1; })) << s.BellCount() - bells;
+  s.Pause(200);
+  EXPECT_TRUE(s.Running());
+  EXPECT_TRUE(s.Find("GAMES").has_value()) << s.ScreenText();
+  ASSERT_TRUE(s.SendEsc());
+  EXPECT_EQ(s.WaitExit(), 0) << s.ScreenText();
+  ExpectTerminalRestored(s);
+}
+
 // ---- beeps and time --------------------------------------------------------------
 
 // Ten tones of a second each ring the bell ten times and hold no key: a key
