@@ -58,6 +58,7 @@ void ShowHelpText(TextFile& help) {
 
 int ZebHelpMain() {
   StartConsole();
+  SetInterruptEndsProgram(true);  // Ctrl+C leaves every screen
   InitScreen();
   InitWinTTT();
 
