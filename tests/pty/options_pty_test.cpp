@@ -14,6 +14,7 @@
 #include "common/batchhead.h"
 #include "harness/pty.h"
 #include "platform/version.h"
+#include "support/pty_home.h"
 #include "support/files.h"
 #include "support/menu_line.h"
 
@@ -181,7 +182,7 @@ class LauncherByHand : public ::testing::Test {
     std::string head;
     BatchHeadText("D", "\\", head);
     home.Write("L.BAT", head);
-    home.Write("ZEBSetup.set", "\\\r\nD011414040015050050050050050050150\r\n");
+    home.Write("ZEBSetup.set", zebtest::SettingsFileText());
     home.Write("Menu.ZEB", zebtest::CrLf({zebtest::MenuLine("Tools", "TOOLS.ZEB")}));
     home.Write("TOOLS.ZEB", zebtest::CrLf({zebtest::MenuLine("Mark", "MARK", "D:\\")}));
     home.Write("MARK", "#!/bin/sh\ntouch ran\n", 0755);

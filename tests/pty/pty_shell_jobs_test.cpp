@@ -19,6 +19,7 @@
 
 #include "common/batchhead.h"
 #include "harness/pty.h"
+#include "support/pty_home.h"
 #include "support/menu_line.h"
 
 namespace {
@@ -55,7 +56,7 @@ void FillHome(const Home& home) {
   std::string head;
   BatchHeadText("D", "\\", head);
   home.Write("L.BAT", head);
-  home.Write("ZEBSetup.set", "\\\r\nD011415040011050050050050050050150\r\n");
+  home.Write("ZEBSetup.set", zebtest::SettingsFileText(zebtest::kContrastSettingsLine));
   std::string menu;
   for (int i = 1; i <= 6; ++i) menu += zebtest::MenuLine("Topic " + std::to_string(i), "SUB.ZEB") + "\r\n";
   home.Write("Menu.ZEB", menu);

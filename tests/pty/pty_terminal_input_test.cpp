@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "harness/pty.h"
+#include "support/pty_home.h"
 #include "support/files.h"
 #include "support/menu_line.h"
 
@@ -170,7 +171,7 @@ struct CtrlCCase {
 // and one menu file where the case wants it.
 std::string MakeHome(const zebtest::TempDir& dir, bool menu_file) {
   const std::string home = dir.path();
-  zebtest::WriteFile(home + "/ZEBSetup.set", "\\\r\nD011415040011050050050050050050150\r\n");
+  zebtest::WriteFile(home + "/ZEBSetup.set", zebtest::SettingsFileText(zebtest::kContrastSettingsLine));
   zebtest::WriteFile(home + "/L.BAT", zebtest::ReadFile(ZEB_SOURCE_DIR "/files/L.BAT"));
   zebtest::WriteFile(home + "/ZEBHelp.txt", zebtest::ReadFile(ZEB_SOURCE_DIR "/files/ZEBHelp.txt"));
   if (menu_file) zebtest::WriteFile(home + "/MENU.ZEB", zebtest::MenuLine("GAMES", "GAMES.ZEB", "") + "\r\n");

@@ -21,6 +21,7 @@
 
 #include "common/batchhead.h"
 #include "harness/pty.h"
+#include "support/pty_home.h"
 #include "support/files.h"
 #include "support/menu_line.h"
 
@@ -37,7 +38,6 @@ namespace {
 constexpr int kWait = 15000;
 // The settings as ZEBSetup writes them with every default: yellow on blue,
 // yellow on red under the bar, white on black for DOS.
-const char kDefaultSettings[] = "D011414040015050050050050050050150";
 
 // A home of the defaults: settings, L.BAT, a main menu of three topics and
 // three sub-menu files (for the browser).
@@ -46,7 +46,7 @@ class Home {
   Home() {
     char tmpl[] = "/tmp/zeb_colourless_XXXXXX";
     if (mkdtemp(tmpl)) path_ = tmpl;
-    WriteFile(path_ + "/ZEBSetup.set", "\\\r\n" + std::string(kDefaultSettings) + "\r\n");
+    WriteFile(path_ + "/ZEBSetup.set", zebtest::SettingsFileText());
     std::string head;
     BatchHeadText("D", "\\", head);
     WriteFile(path_ + "/L.BAT", head);

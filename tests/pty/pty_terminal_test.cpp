@@ -17,6 +17,7 @@
 #include "harness/pty.h"
 #include "platform/cp437.h"
 #include "programs/demo_pattern.h"
+#include "support/pty_home.h"
 #include "support/files.h"
 #include "support/menu_line.h"
 
@@ -887,7 +888,7 @@ TEST(Terminal24Rows, TheLaunchersBarStaysInView) {
   std::string head;
   BatchHeadText("D", "\\", head);
   zebtest::WriteFile(home / "L.BAT", head);
-  zebtest::WriteFile(home / "ZEBSetup.set", "\\\r\nD011415040011050050050050050050150\r\n");
+  zebtest::WriteFile(home / "ZEBSetup.set", zebtest::SettingsFileText(zebtest::kContrastSettingsLine));
   std::string menu;
   for (int i = 1; i <= 75; ++i)
     menu += zebtest::MenuLine("Topic " + std::to_string(i), "SUB.ZEB") + "\r\n";
@@ -928,7 +929,7 @@ TEST(Terminal24Rows, TheLaunchersBarStaysInViewWhenTheWindowIsResized) {
   std::string head;
   BatchHeadText("D", "\\", head);
   zebtest::WriteFile(home / "L.BAT", head);
-  zebtest::WriteFile(home / "ZEBSetup.set", "\\\r\nD011415040011050050050050050050150\r\n");
+  zebtest::WriteFile(home / "ZEBSetup.set", zebtest::SettingsFileText(zebtest::kContrastSettingsLine));
   std::string menu;
   for (int i = 1; i <= 75; ++i)
     menu += zebtest::MenuLine("Topic " + std::to_string(i), "SUB.ZEB") + "\r\n";
@@ -1040,7 +1041,7 @@ TEST(TerminalNotice, CtrlCAtTheLaunchersNoticeEndsTheBatchOnItsAnswer) {
   std::string head;
   BatchHeadText("D", "\\", head);
   zebtest::WriteFile(home / "L.BAT", head);
-  zebtest::WriteFile(home / "ZEBSetup.set", "\\\r\nD011415040011050050050050050050150\r\n");
+  zebtest::WriteFile(home / "ZEBSetup.set", zebtest::SettingsFileText(zebtest::kContrastSettingsLine));
   zebtest::WriteFile(home / "Menu.ZEB", zebtest::MenuLine("Topic 1", "SUB.ZEB") + "\r\n");
   PtySession s;
   PtyOptions o;

@@ -24,6 +24,10 @@ namespace zebtest {
 // drive D:.
 constexpr char kStandardSettingsLine[] = "D011414040015050050050050050050150";
 
+// Line 2 with white text on the bar and light cyan DOS text, colours that a
+// test tells apart from the standard ones and from the terminal's own.
+constexpr char kContrastSettingsLine[] = "D011415040011050050050050050050150";
+
 // The bytes of a settings file: the home's directory on its drive ("\\" for
 // the root), and line 2.
 inline std::string SettingsFileText(std::string_view line2 = kStandardSettingsLine,
