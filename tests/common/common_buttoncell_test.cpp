@@ -67,3 +67,44 @@ TEST(ReadKeyboardCode, ClicksMadeMeanwhileNeverActLater) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same for a screen that reads single characters (the setup's opening
+// text): the clicks made before its key are gone once a menu reads again.
+TEST(ReadKeyboardCharacter, ClicksMadeMeanwhileNeverActLater) {
+  HeadlessBackend& b = Start();
+  std::vector<InputEvent> clicks;
+  for (int i = 0; i < 3; ++i) {
+    clicks.push_back(InputEvent::MouseEv(At(MouseEvent::Press, 20, 10)));
+    clicks.push_back(InputEvent::MouseEv(At(MouseEvent::Release, 20, 10)));
+  }
+  clicks.push_back(InputEvent::Char('c'));
+  b.AddStep(clicks);
+  ASSERT_EQ(ReadKeyboardCharacter(), 'c');
+  b.AddKeys("q");
+  EXPECT_EQ(ReadKeyCode(), 'q');
+  EXPECT_FALSE(MouseEventsPending());
+}
+
+// One key with its scan code: a character alone, an extended key as 0 and
+// its scan code; "any key" takes both of an extended key, so the next read
+// gets the key after it.
+TEST(ReadKeystroke, ACharacterOrAZeroAndItsScanCode) {
+  HeadlessBackend& b = Start();
+  b.AddKeys("a");
+  b.AddExtended(ScanF1);
+  uint8_t c = 9, scan = 9;
+  ReadKeystroke(c, scan);
+  EXPECT_EQ(c, 'a');
+  EXPECT_EQ(scan, 0);
+  ReadKeystroke(c, scan);
+  EXPECT_EQ(c, 0);
+  EXPECT_EQ(scan, ScanF1);
+  b.AddExtended(ScanPgDn);
+  b.AddKeys("z");
+  WaitForAnyKey();
+  EXPECT_EQ(ReadKey(), 'z');
+}
+
+}  // namespace
