@@ -58,6 +58,7 @@ volatile sig_atomic_t g_raw_active = 0;   // the terminal is in zebcmd's raw mod
 volatile sig_atomic_t g_continued = 0;    // continued after a stop
 volatile sig_atomic_t g_in_program = 0;   // a program runs (from just before its start)
 volatile sig_atomic_t g_ending = 0;       // an ending signal that waits for the program
+volatile sig_atomic_t g_hung_up = 0;      // the terminal hung up while a program ran
 SelfPipe g_wake;                          // wakes the key wait
 
 // The signals whose default ends zebcmd, with what they did before zebcmd's
@@ -112,7 +113,8 @@ void DieBy(int sig) {
 // the signal in AfterProgram. At any other time zebcmd ends at once.
 void OnEndSignal(int sig) {
   if (g_in_program && !IsFault(sig)) {
-    if (!g_ending) g_ending = sig;
+    if (sig == SIGHUP) g_hung_up = 1;
+    if (!g_ending || sig == SIGHUP) g_ending = sig;
     return;
   }
   DieBy(sig);
@@ -375,6 +377,13 @@ void BeforeProgram() {
   Install(SIGINT, SIG_IGN);
   if (g_handled[SIGQUIT]) Install(SIGQUIT, SIG_IGN);
   g_in_program = 1;
+}
+
+bool HangUpNoted() { return g_hung_up != 0; }
+
+void NoteHangUp() {
+  g_hung_up = 1;
+  g_ending = SIGHUP;
 }
 
 void AfterProgram(bool killed) {

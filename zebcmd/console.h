@@ -51,7 +51,14 @@ bool AskTerminate();
 // shown, and after a program that a signal ended the colours reset), and
 // mouse reports still in flight are read and dropped, so that none reaches
 // PAUSE or the next program.
+// A hang-up while a program runs (SIGHUP, or the terminal's end) ends
+// zebcmd by SIGHUP in AfterProgram, once the program's processes are gone.
 void BeforeProgram();
 void AfterProgram(bool killed_by_signal);
+
+// The terminal hung up while a program ran; noted by the SIGHUP handler or
+// by the wait for the program.
+bool HangUpNoted();
+void NoteHangUp();
 
 }  // namespace zebcmd

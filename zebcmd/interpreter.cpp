@@ -261,7 +261,7 @@ bool StartProgram(const std::string& host, const std::string& rest, const std::s
     Say("Bad command or file name");
     return launcher ? LauncherDidNotRun(false) : true;
   }
-  if (RunsOneCommand(rest)) command = "exec " + command;
+  if (!host.empty() && RunsOneCommand(rest)) command = "exec " + command;
   SetRunningBatch(g.path, g.offset);
   BeforeProgram();
   ProgramEnd end = RunCommandLine(command, cwd, input);
@@ -282,14 +282,24 @@ bool StartProgram(const std::string& host, const std::string& rest, const std::s
 // them ("ID") is looked up, and the rest goes to the shell as written.
 constexpr std::string_view kShellWordEnds = ";&()";
 
+// A first word that names no program but is the shell's own ("trap",
+// "for", "LANG=C") leaves host empty: the whole line is the rest.
 Found FindFirstWord(const ParsedLine& p, const std::string& cwd, std::string& host,
                     std::string& rest) {
   rest = p.rest;
   Found f = FindProgram(p.arg, g.path_env, host, &cwd);
+  if (f != Found::None) return f;
   const size_t cut = p.arg.find_first_of(kShellWordEnds);
-  if (f != Found::None || cut == std::string::npos || cut == 0) return f;
-  rest = p.arg.substr(cut) + p.rest;
-  return FindProgram(std::string_view(p.arg).substr(0, cut), g.path_env, host, &cwd);
+  const std::string word = p.arg.substr(0, cut == 0 ? 1 : cut);
+  if (cut != std::string::npos && cut > 0) {
+    rest = p.arg.substr(cut) + p.rest;
+    f = FindProgram(word, g.path_env, host, &cwd);
+    if (f != Found::None) return f;
+  }
+  if (!IsShellWord(word)) return Found::None;
+  host.clear();
+  rest = p.arg + p.rest;
+  return Found::Program;
 }
 
 bool DoProgram(const ParsedLine& p) {
