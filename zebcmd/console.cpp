@@ -16,6 +16,7 @@
 #include "platform/mouse_reports.h"
 #include "platform/posixio.h"
 #include "platform/rawmode.h"
+#include "platform/session.h"
 #include "platform/stopsignal.h"
 #include "platform/terminal.h"
 
@@ -45,6 +46,8 @@ struct Console {
   bool have_modes = false;
   termios start{};  // the modes zebcmd found
   termios raw{};    // its raw mode
+  termios program{};  // the modes a program starts in: the found ones (locked: no suspend key)
+  bool locked = false;  // the session is locked down
   bool raw_on = false;
   KeyDecoder decoder;
   std::deque<InputEvent> keys;  // keys already read, for the next key wait
@@ -293,10 +296,20 @@ void OpenConsole() {
   g.decoder = KeyDecoder(g.utf8);
   if (g.tty_in) g.have_modes = tcgetattr(kIn, &g.start) == 0;
   if (g.have_modes) g.raw = MakeRaw(g.start);
+  g.locked = SessionLocked();
+  g.program = g.start;
+  // Locked down, the programs run without the terminal's suspend key, so
+  // that Ctrl+Z stops nothing.
+  if (g.locked) g.program.c_cc[VSUSP] = _POSIX_VDISABLE;
   OpenSelfPipe(g_wake);
   SignalsThatEndTheProcess(g_end_signals);
   for (int sig : g_end_signals) {
     if (sig == SIGINT || sig <= 0 || sig >= NSIG) continue;
+    // Locked down, Ctrl+\ typed between programs ends nothing.
+    if (g.locked && sig == SIGQUIT) {
+      Install(sig, SIG_IGN);
+      continue;
+    }
     if (sigaction(sig, nullptr, &g_before[sig]) != 0) continue;
     // A signal that zebcmd's caller ignores (nohup) stays ignored.
     if (!(g_before[sig].sa_flags & SA_SIGINFO) && g_before[sig].sa_handler == SIG_IGN) continue;
@@ -304,9 +317,14 @@ void OpenConsole() {
     g_handled[sig] = true;
   }
   Install(SIGINT, OnInterrupt);
-  InstallStop();
+  if (g.locked)
+    Install(SIGTSTP, SIG_IGN);  // nothing stops a locked-down session
+  else
+    InstallStop();
   Install(SIGCONT, OnContinue);
 }
+
+bool Locked() { return g.locked; }
 
 void CloseConsole() {
   RawOff();
@@ -327,7 +345,7 @@ void ClearTerminal() { WriteTerminal("\x1b[H\x1b[2J"); }
 bool TakeInterrupt() {
   if (!g_interrupted) return false;
   g_interrupted = 0;
-  return true;
+  return !g.locked;
 }
 
 bool AskTerminate() {
@@ -362,7 +380,7 @@ bool PauseForKey() {
   InputEvent k;
   Wait w = NextKey(k);
   bool go_on = true;
-  if (w == Wait::Interrupt || (w == Wait::Key && IsCtrlC(k))) {
+  if (!g.locked && (w == Wait::Interrupt || (w == Wait::Key && IsCtrlC(k)))) {
     Out("^C\n");
     go_on = !AskTerminate();
   } else {
@@ -376,6 +394,7 @@ bool PauseForKey() {
 void BeforeProgram() {
   Install(SIGINT, SIG_IGN);
   if (g_handled[SIGQUIT]) Install(SIGQUIT, SIG_IGN);
+  if (g.locked && g.tty_in && g.have_modes) SetMode(g.program);
   g_in_program = 1;
 }
 

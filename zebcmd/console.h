@@ -36,8 +36,16 @@ void OutBytes(std::string_view bytes);
 // Clears the terminal in the colours in force.
 void ClearTerminal();
 
-// Whether a SIGINT came since the last call (and forgets it).
+// Whether a SIGINT came since the last call (and forgets it); never when
+// the session is locked down.
 bool TakeInterrupt();
+
+// The session is locked down (SessionLocked()): Ctrl+C and Ctrl+\ end only
+// the program that runs, never the batch (no terminate question, also not
+// at PAUSE), and Ctrl+Z stops nothing: the programs run without the
+// terminal's suspend key, zebcmd ignores SIGTSTP, and a program that stops
+// itself is continued.
+bool Locked();
 
 // "Press any key to continue . . ." and one key; Ctrl+C there asks the
 // terminate question. False when the user ends the batch.

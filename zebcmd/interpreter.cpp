@@ -272,7 +272,7 @@ bool StartProgram(const std::string& host, const std::string& rest, const std::s
     return LauncherDidNotRun(end.killed);
   if (end.interrupted) {
     Out("\n");  // below the "^C" that the terminal echoed
-    return !AskTerminate();
+    return Locked() || !AskTerminate();
   }
   return true;
 }

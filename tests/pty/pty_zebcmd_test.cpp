@@ -1094,3 +1094,52 @@ TEST_F(ZebcmdPty, AHangUpWhileAProgramRunsEndsTheWholeSession) {
 }
 
 }  // namespace
+
+namespace {
+
+// A locked-down session (ZEB_LOCKED=1): Ctrl+C and Ctrl+\ typed while a
+// program runs end that program and the batch goes straight on, without
+// the terminate question; Ctrl+Z stops nothing (the program runs without
+// the terminal's suspend key, and one that stops itself goes on); Ctrl+C
+// at PAUSE is a key like any other. The terminal's modes are as they were
+// at the end.
+TEST_F(ZebcmdPty, LockedDownCtrlCEndsOnlyTheProgramAndNothingStops) {
+  Script("WAITER", "echo \"waiting $1\"\nexec sleep 30");
+  Script("SELFSTOP", "kill -TSTP $$\necho \"went on\" >> '" + logfile + "'");
+  std::string bat = Batch("T.BAT", CrLf({"@echo off", "WAITER one", "MARK after one", "WAITER two",
+                                        "MARK after two", "WAITER three", "MARK after three", "SELFSTOP",
+                                        "PAUSE", "MARK after pause"}));
+  PtySession s;
+  PtyOptions o;
+  o.argv = {ZEB_BIN_DIR "/zebcmd", bat};
+  o.cwd = home;
+  const char* path = std::getenv("PATH");
+  o.env = {{"ZEB_DRIVES", "D=" + home}, {"ZEB_LOCKED", "1"},
+           {"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}};
+  ASSERT_TRUE(s.Start(o)) << s.Error();
+  ASSERT_TRUE(s.WaitForText("waiting one")) << s.ScreenText();
+  s.Pause(100);
+  s.Send("\x03");  // Ctrl+C
+  ASSERT_TRUE(s.WaitForText("waiting two")) << s.ScreenText();
+  s.Pause(100);
+  s.Send("\x1c");  // Ctrl+\ .
+  ASSERT_TRUE(s.WaitForText("waiting three")) << s.ScreenText();
+  EXPECT_EQ(s.CurrentTermios().c_cc[VSUSP], _POSIX_VDISABLE) << "the suspend key is off";
+  s.Send("\x1a");  // Ctrl+Z: a byte for the program, no stop
+  s.Pause(300);
+  const pid_t sleeper = OnlyChild(s.Pid());
+  ASSERT_GT(sleeper, 0);
+  EXPECT_NE(ProcState(sleeper), 'T');
+  EXPECT_NE(ProcState(s.Pid()), 'T');
+  s.Send("\x03");
+  ASSERT_TRUE(s.WaitForText("Press any key to continue . . .")) << s.ScreenText();
+  s.Pause(100);
+  s.Send("\x03");  // Ctrl+C at PAUSE: a key
+  ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
+  EXPECT_EQ(Log(), "after one\nafter two\nafter three\nwent on\nafter pause\n");
+  EXPECT_FALSE(s.Find("Terminate batch job").has_value()) << s.ScreenText();
+  EXPECT_EQ(zebpty::TermiosString(s.CurrentTermios()), zebpty::TermiosString(s.InitialTermios()));
+  EXPECT_FALSE(s.SanitizerReported()) << s.Output();
+}
+
+}  // namespace
