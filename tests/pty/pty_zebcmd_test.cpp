@@ -1143,3 +1143,78 @@ TEST_F(ZebcmdPty, LockedDownCtrlCEndsOnlyTheProgramAndNothingStops) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lines of a text.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t nl = text.find('\n', at);
+    lines.push_back(text.substr(at, nl == std::string::npos ? std::string::npos : nl - at));
+    if (nl == std::string::npos) break;
+    at = nl + 1;
+  }
+  return lines;
+}
+
+// A session with an audit log in a file: each program line after the
+// launcher's is one line with the user, the terminal, the SSH client, the
+// topic the launcher noted, the command, its directory and exit status;
+// the launcher's own line is none. A log that cannot be written says so
+// once, and the batch goes on.
+TEST_F(ZebcmdPty, TheAuditLogHasALineForEachProgramLine) {
+  const std::string session = root + "/session";
+  fs::create_directory(session);
+  fs::create_directory(home + "/G");
+  Script("zebpick", "printf 'Shell and misc' > \"$ZEB_SESSION_DIR/pick\"");
+  Script("SLOWFAIL", "sleep 0.2; exit 3");
+  std::string bat = Batch("T.BAT", CrLf({"@echo off", "ZEBPICK", "CD \\G", "SLOWFAIL", "SAY \"hi there\"",
+                                        "MARK done"}));
+  const std::string log = root + "/audit.log";
+  for (const std::string& target : {log, root + "/no/such/dir/audit.log"}) {
+    SCOPED_TRACE(target);
+    fs::remove(logfile);
+    PtySession s;
+    PtyOptions o;
+    o.argv = {ZEB_BIN_DIR "/zebcmd", bat};
+    o.cwd = home;
+    const char* path = std::getenv("PATH");
+    o.env = {{"ZEB_DRIVES", "D=" + home}, {"ZEB_SESSION_DIR", session}, {"ZEB_LOG", target},
+             {"SSH_CONNECTION", "192.0.2.7 50022 192.0.2.1 22"},
+             {"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}};
+    ASSERT_TRUE(s.Start(o)) << s.Error();
+    ASSERT_EQ(s.WaitExit(10000), 0) << s.ScreenText();
+    EXPECT_EQ(Log(), "done\n");
+    const std::string message = "The audit log " + target + " cannot be written.";
+    if (target != log) {
+      ASSERT_TRUE(s.Find(message).has_value()) << s.ScreenText();
+      EXPECT_EQ(s.Output().find(message), s.Output().rfind(message)) << "said once";
+      continue;
+    }
+    EXPECT_FALSE(s.Find(message).has_value()) << s.ScreenText();
+    const std::vector<std::string> lines = Lines(ReadFile(log));
+    ASSERT_EQ(lines.size(), 3u) << ReadFile(log);
+    const std::string tty = "tty=/dev/pts/";
+    const char* commands[] = {"command=SLOWFAIL dir=" , "command=\"SAY \\\"hi there\\\"\" dir=",
+                              "command=\"MARK done\" dir="};
+    const int statuses[] = {3, 0, 0};
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const std::string& l = lines[i];
+      EXPECT_EQ(l.rfind("time=", 0), 0u) << l;
+      EXPECT_NE(l.find(" user=root " + tty), std::string::npos) << l;
+      EXPECT_NE(l.find(" client=192.0.2.7 topic=\"Shell and misc\" " + std::string(commands[i]) + home +
+                       "/G status=" + std::to_string(statuses[i]) + " duration="),
+                std::string::npos)
+          << l;
+    }
+    EXPECT_NE(lines[0].find("duration=0.2"), std::string::npos) << lines[0];
+    struct stat st;
+    ASSERT_EQ(stat(log.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_FALSE(fs::exists(session + "/pick")) << "the note is taken";
+  }
+}
+
+}  // namespace
