@@ -13,6 +13,7 @@
 
 #include "platform/cp437.h"
 #include "platform/keydecode.h"
+#include "platform/monoclock.h"
 #include "platform/mouse_reports.h"
 #include "platform/posixio.h"
 #include "platform/rawmode.h"
@@ -201,7 +202,23 @@ void BeginPrompt(std::string_view prompt) {
 
 // ---- Keys -----------------------------------------------------------------------
 
-enum class Wait { Key, Interrupt, End };
+enum class Wait { Key, Interrupt, End, Idle };
+
+// The idle limit of a session: when a key wait that has seen no byte
+// (neither a key nor a mouse report) for this long ends; -1: never.
+long long IdleDeadline() {
+  const int seconds = SessionIdleSeconds();
+  return seconds > 0 ? MonotonicMs() + seconds * 1000LL : -1;
+}
+
+// How long a read may wait for the idle deadline (-1: without limit).
+int IdleWait(long long deadline) {
+  if (deadline < 0) return -1;
+  const long long left = deadline - MonotonicMs();
+  return left > 0 ? static_cast<int>(left < 1000000000 ? left : 1000000000) : 0;
+}
+
+bool IdleOver(long long deadline) { return deadline >= 0 && MonotonicMs() >= deadline; }
 
 void KeepKeys(const std::vector<InputEvent>& events) {
   for (const InputEvent& e : events)
@@ -223,16 +240,19 @@ int ReadByte(int ms, unsigned char& c) {
 
 // The next keystroke. On a terminal the bytes go through the key decoder
 // (a lone Esc is one when no byte follows within its timeout); mouse reports
-// are dropped. Without a terminal one byte is one key.
+// are dropped. Without a terminal one byte is one key. With an idle limit,
+// a wait that sees no byte for that long ends with Idle.
 Wait NextKey(InputEvent& key) {
+  long long idle = IdleDeadline();
   if (!g.tty_in) {
     unsigned char c;
     int r;
-    while ((r = ReadByte(-1, c)) == 0) {
+    while ((r = ReadByte(IdleWait(idle), c)) == 0) {
       if (g_interrupted) {
         g_interrupted = 0;
         return Wait::Interrupt;
       }
+      if (IdleOver(idle)) return Wait::Idle;
     }
     if (r < 0) return Wait::End;
     key = InputEvent::Char(c);
@@ -251,10 +271,12 @@ Wait NextKey(InputEvent& key) {
     }
     TakeBackAfterStop();
     const bool pending = g.decoder.Pending();
+    if (!pending && IdleOver(idle)) return Wait::Idle;
     unsigned char c;
-    int r = ReadByte(pending ? KeyDecoder::kEscTimeoutMs : -1, c);
+    int r = ReadByte(pending ? KeyDecoder::kEscTimeoutMs : IdleWait(idle), c);
     events.clear();
     if (r > 0) {
+      idle = IdleDeadline();  // a key or a mouse report: somebody is there
       g.decoder.Feed(std::string_view(reinterpret_cast<char*>(&c), 1), events);
     } else if (r < 0 || (pending && !g_interrupted && !g_continued)) {
       g.decoder.Timeout(events);
@@ -262,6 +284,11 @@ Wait NextKey(InputEvent& key) {
     KeepKeys(events);
     if (r < 0 && g.keys.empty()) return Wait::End;
   }
+}
+
+// The end of an idle session, on a line of its own below the prompt.
+void SayIdleLogout() {
+  WriteTerminal(Cp437ToTerminal(std::string("\n") + kIdleLogoutText + "\n", g.utf8));
 }
 
 bool IsCtrlC(const InputEvent& k) { return k.kind == InputEvent::Key && k.ch == kCtrlC && k.scan == 0; }
@@ -359,6 +386,10 @@ bool AskTerminate() {
       Out("\n");
       break;
     }
+    if (w == Wait::Idle) {
+      SayIdleLogout();
+      break;
+    }
     if (w != Wait::Key || k.scan != 0) continue;
     if (k.ch == 'y' || k.ch == 'Y') {
       Out("Y\n");
@@ -380,7 +411,10 @@ bool PauseForKey() {
   InputEvent k;
   Wait w = NextKey(k);
   bool go_on = true;
-  if (!g.locked && (w == Wait::Interrupt || (w == Wait::Key && IsCtrlC(k)))) {
+  if (w == Wait::Idle) {
+    SayIdleLogout();
+    go_on = false;
+  } else if (!g.locked && (w == Wait::Interrupt || (w == Wait::Key && IsCtrlC(k)))) {
     Out("^C\n");
     go_on = !AskTerminate();
   } else {

@@ -52,6 +52,9 @@ bool Locked();
 bool PauseForKey();
 // "Terminate batch job (Y/N)?": true for Y, and at the end of input.
 bool AskTerminate();
+// In a session with an idle limit (SessionIdleSeconds()), both waits end
+// the batch when no key and no mouse report came for that long, with
+// kIdleLogoutText on a line of its own.
 
 // Around each program that zebcmd starts: SIGINT and SIGQUIT are the
 // program's alone while it runs; afterwards the terminal gets back what the

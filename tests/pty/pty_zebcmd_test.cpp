@@ -18,6 +18,7 @@
 
 #include "common/batchhead.h"
 #include "platform/batchlink.h"
+#include "platform/session.h"
 #include "harness/pty.h"
 #include "support/files.h"
 
@@ -1214,6 +1215,71 @@ TEST_F(ZebcmdPty, TheAuditLogHasALineForEachProgramLine) {
     ASSERT_EQ(stat(log.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_FALSE(fs::exists(session + "/pick")) << "the note is taken";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A session with an idle limit (ZEB_IDLE=1): PAUSE, and the terminate
+// question after a program ended by Ctrl+C, end the batch and zebcmd when
+// no key and no mouse report came for a second, with the line that says
+// why on a line of its own and the terminal's modes as they were; mouse
+// motion meanwhile counts as somebody being there. A program that ends
+// with the launcher's idle status ends the batch too.
+TEST_F(ZebcmdPty, AnIdleSessionEndsAtPauseAndAtTheQuestion) {
+  const std::string idle_text = kIdleLogoutText;
+  Script("WAITER", "echo waiting\nexec sleep 30");
+  Script("IDLER", "exit " + std::to_string(kExitEndBatch));
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    bool interrupt;  // Ctrl+C to the program, for the question
+    const char* prompt;
+  } cases[] = {
+      {"pause", {"@echo off", "MARK before", "PAUSE", "MARK after"}, false, "Press any key to continue . . ."},
+      {"question", {"@echo off", "MARK before", "WAITER", "MARK after"}, true, "Terminate batch job (Y/N)? "},
+      {"launcher's idle end", {"@echo off", "MARK before", "IDLER", "MARK after"}, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(logfile);
+    std::string bat = Batch("T.BAT", CrLf(c.lines));
+    PtySession s;
+    PtyOptions o;
+    o.argv = {ZEB_BIN_DIR "/zebcmd", bat};
+    o.cwd = home;
+    const char* path = std::getenv("PATH");
+    o.env = {{"ZEB_DRIVES", "D=" + home}, {"ZEB_IDLE", "1"},
+             {"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}};
+    ASSERT_TRUE(s.Start(o)) << s.Error();
+    if (c.interrupt) {
+      ASSERT_TRUE(s.WaitForText("waiting")) << s.ScreenText();
+      s.Pause(100);
+      s.Send("\x03");
+    }
+    if (c.prompt) {
+      ASSERT_TRUE(s.WaitForText(c.prompt)) << s.ScreenText();
+      // Motion for 1.5 s, one report every 250 ms: the wait goes on.
+      for (int i = 0; i < 6; ++i) {
+        s.MouseMove(5 + i, 10);
+        s.Pause(250);
+      }
+      EXPECT_TRUE(s.Running()) << s.ScreenText();
+    }
+    ASSERT_EQ(s.WaitExit(10000), 0) << s.ScreenText();
+    EXPECT_EQ(Log(), "before\n");
+    if (c.prompt) {
+      const auto at = s.Find(idle_text);
+      ASSERT_TRUE(at.has_value()) << s.ScreenText();
+      EXPECT_EQ(at->col, 0);
+      std::string prompt = c.prompt;
+      while (prompt.back() == ' ') prompt.pop_back();  // the screen's rows lose their trailing blanks
+      EXPECT_EQ(Rows(s.ScreenText())[at->row - 1], prompt) << s.ScreenText();
+    }
+    EXPECT_EQ(zebpty::TermiosString(s.CurrentTermios()), zebpty::TermiosString(s.InitialTermios()));
+    EXPECT_FALSE(s.SanitizerReported()) << s.Output();
   }
 }
 
