@@ -49,6 +49,8 @@ struct Console {
   termios raw{};    // its raw mode
   termios program{};  // the modes a program starts in: the found ones (locked: no suspend key)
   bool locked = false;  // the session is locked down
+  // The last program may have left mouse reports in flight, not drained yet.
+  bool drain_owed = false;
   bool raw_on = false;
   KeyDecoder decoder;
   std::deque<InputEvent> keys;  // keys already read, for the next key wait
@@ -353,7 +355,24 @@ void OpenConsole() {
 
 bool Locked() { return g.locked; }
 
+// Drains the reports a program left in flight (in raw mode), before the
+// next program or the shell gets the terminal.
+void DrainOwed() {
+  if (!g.drain_owed) return;
+  g.drain_owed = false;
+  if (!g.tty_in || !g.have_modes || !g.tty_out) return;
+  const bool was_raw = g.raw_on;
+  g_raw_active = 1;
+  SetMode(g.raw);
+  DropMouseReports();
+  if (!was_raw) {
+    SetMode(g.start);
+    g_raw_active = 0;
+  }
+}
+
 void CloseConsole() {
+  DrainOwed();
   RawOff();
   if (g.tty_out) WriteTerminal("\x1b[0m");
 }
@@ -425,7 +444,14 @@ bool PauseForKey() {
   return go_on;
 }
 
-void BeforeProgram() {
+void BeforeProgram(bool drains_itself) {
+  // A program of this system drains what the one before left, after its
+  // first frame: the round trip does not hold the frame up.
+  if (g.drain_owed && drains_itself) {
+    setenv(kStaleReportsVar, "1", 1);
+    g.drain_owed = false;
+  }
+  DrainOwed();
   Install(SIGINT, SIG_IGN);
   if (g_handled[SIGQUIT]) Install(SIGQUIT, SIG_IGN);
   if (g.locked && g.tty_in && g.have_modes) SetMode(g.program);
@@ -439,7 +465,8 @@ void NoteHangUp() {
   g_ending = SIGHUP;
 }
 
-void AfterProgram(bool killed) {
+void AfterProgram(bool killed, bool drained) {
+  unsetenv(kStaleReportsVar);
   Install(SIGINT, OnInterrupt);
   if (g_handled[SIGQUIT]) Install(SIGQUIT, OnEndSignal);
   // An ending signal that came meanwhile: the colours go back too, whatever
@@ -447,10 +474,15 @@ void AfterProgram(bool killed) {
   const bool ending = g_ending != 0;
   if (g.tty_out)
     WriteTerminal(std::string(kProgramRestore) + std::string(killed || ending ? kColourReset : ""));
+  // The reports still in flight are drained later, just before the next
+  // program starts (or the next program drains them itself) or the batch
+  // ends: between a command's end and the launcher's first frame there is
+  // no round trip. A key wait on the way drops them as they come.
+  g.drain_owed = !drained;
   if (g.tty_in && g.have_modes) {
     g_raw_active = 1;
-    SetMode(g.raw);
-    if (g.tty_out) DropMouseReports();
+    SetMode(g.raw);  // what the program left, undone
+    if (g_ending) DrainOwed();  // the shell gets the terminal next
     SetMode(g.start);
     g_raw_active = 0;
     g.raw_on = false;

@@ -282,12 +282,13 @@ bool StartProgram(const std::string& host, const std::string& rest, const std::s
   }
   if (!host.empty() && RunsOneCommand(rest)) command = "exec " + command;
   SetRunningBatch(g.path, g.offset);
-  BeforeProgram();
+  BeforeProgram(launcher);
   const long long started = MonotonicMs();
   ProgramEnd end = RunCommandLine(command, cwd, input);
   // Logged before AfterProgram, which a hang-up ends in.
   const bool logged = launcher || LogProgram(cwd, end.status, MonotonicMs() - started);
-  AfterProgram(end.killed);
+  // The launcher that ended by itself drained its own mouse reports.
+  AfterProgram(end.killed, launcher && !end.killed && end.status != 126 && end.status != 127);
   if (launcher) g.topic = SessionTakePick();
   if (!logged && !g.log_failed) {
     g.log_failed = true;

@@ -21,6 +21,7 @@
 #include "platform/session.h"
 #include "harness/pty.h"
 #include "support/files.h"
+#include "support/menu_line.h"
 
 namespace fs = std::filesystem;
 using zebpty::PtyOptions;
@@ -1281,6 +1282,79 @@ TEST_F(ZebcmdPty, AnIdleSessionEndsAtPauseAndAtTheQuestion) {
     EXPECT_EQ(zebpty::TermiosString(s.CurrentTermios()), zebpty::TermiosString(s.InitialTermios()));
     EXPECT_FALSE(s.SanitizerReported()) << s.Output();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// How often the terminal was asked for its status in an output stream.
+int StatusRequests(std::string_view out) {
+  int n = 0;
+  for (size_t at = out.find("\x1b[5n"); at != std::string_view::npos; at = out.find("\x1b[5n", at + 1)) ++n;
+  return n;
+}
+
+// zebcmd asks the terminal nothing between programs: the reports a program
+// left in flight are drained by the launcher that comes next (it is told
+// so, and drains them after its first frame), and after the launcher,
+// which drained its own, there is nothing to drain. The stand-in launcher
+// here logs what it was told, and never asks the terminal itself.
+TEST_F(ZebcmdPty, ZebcmdLeavesTheDrainToTheLauncherAfterIt) {
+  Script("MOUSER", "printf '\\033[?1000h\\033[?1006h'");
+  Script("zebpick", "echo \"launcher ${ZEB_STALE_REPORTS:-none}\" >> '" + logfile + "'");
+  std::string bat = Batch("T.BAT", CrLf({"@echo off", "MOUSER", "ZEBPICK", "ZEBPICK", "MARK x", "ZEBPICK"}));
+  PtySession s;
+  ASSERT_TRUE(Start(s, bat)) << s.Error();
+  ASSERT_EQ(s.WaitExit(10000), 0) << s.ScreenText();
+  EXPECT_EQ(Log(), "launcher 1\nlauncher none\nx\nlauncher 1\n");
+  EXPECT_EQ(StatusRequests(s.Output()), 0) << "no round trip of zebcmd's";
+}
+
+// The real launcher after a program that left a click and a key in flight
+// (typed while the program ran, unread): the click reaches nobody (else it
+// would choose the topic it hit), the key reaches the launcher's menu.
+TEST_F(ZebcmdPty, ALaunchersMenuGetsTheKeysButNotTheClicksLeftInFlight) {
+  std::string head;
+  BatchHeadText("D", "\\", head);
+  Batch("L.BAT", head);
+  WriteFile(home + "/ZEBSetup.set", "\\\r\nD011414040015050050050050050050150\r\n", 0644);
+  std::string menu;
+  for (int i = 1; i <= 6; ++i) menu += zebtest::MenuLine("Topic " + std::to_string(i), "SUB.ZEB") + "\r\n";
+  WriteFile(home + "/Menu.ZEB", menu, 0644);
+  WriteFile(home + "/SUB.ZEB", zebtest::MenuLine("Run the clicker", "CLICKER", "\\") + "\r\n", 0644);
+  Script("CLICKER", "echo clicker ready\nsleep 0.5\necho clicker done >> '" + logfile + "'");
+  PtySession s;
+  PtyOptions o;
+  o.argv = {ZEB_BIN_DIR "/zebcmd", "L.BAT"};
+  o.cwd = home;
+  const char* path = std::getenv("PATH");
+  o.env = {{"ZEB_DRIVES", "D=" + home},
+           {"PATH", std::string(ZEB_BIN_DIR) + ":" + bin + ":" + (path ? path : "/usr/bin:/bin")}};
+  ASSERT_TRUE(s.Start(o)) << s.Error();
+  ASSERT_TRUE(s.WaitForText("Topic 6")) << s.ScreenText();
+  const auto topic1 = s.Find("Topic 1");
+  const auto topic2 = s.Find("Topic 2");
+  const auto topic3 = s.Find("Topic 3");
+  ASSERT_TRUE(topic1 && topic2 && topic3) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForAttr(topic1->row, topic1->col, 0x4E)) << "the bar on the first topic";
+  const int plain = s.Attr(topic2->row, topic2->col);
+  s.Send(zebpty::key::Enter);
+  ASSERT_TRUE(s.WaitForText("Run the clicker")) << s.ScreenText();
+  s.Send(zebpty::key::Enter);
+  ASSERT_TRUE(s.WaitForText("clicker ready")) << s.ScreenText();
+  s.MousePress(topic3->row, topic3->col);
+  s.Pause(60);
+  s.MouseRelease(topic3->row, topic3->col);
+  s.Send(zebpty::key::Down);
+  ASSERT_TRUE(s.WaitUntil([&] { return Log() == "clicker done\n"; })) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForText("Topic 6")) << s.ScreenText();
+  s.WaitQuiet(300);
+  EXPECT_FALSE(s.Find("Run the clicker").has_value()) << "the click chose a topic\n" << s.ScreenText();
+  EXPECT_EQ(s.Attr(topic1->row, topic1->col), plain) << s.ScreenText();
+  EXPECT_EQ(s.Attr(topic2->row, topic2->col), 0x4E) << "Down moved the bar\n" << s.ScreenText();
+  s.SendEsc();
+  EXPECT_EQ(s.WaitExit(), 0) << s.ScreenText();
 }
 
 }  // namespace
