@@ -1358,3 +1358,29 @@ TEST_F(ZebcmdPty, ALaunchersMenuGetsTheKeysButNotTheClicksLeftInFlight) {
 }
 
 }  // namespace
+
+namespace {
+
+// The command lines that the help text (files/ZEBHelp.txt, "3. Menu files":
+// how a command line runs, and the pause marker) gives as examples, as the
+// launcher puts them into L.BAT: each runs through zebcmd as the help text
+// says, and EXIT ends zebcmd.
+TEST_F(ZebcmdPty, TheHelpTextsShellLineExamplesRun) {
+  fs::create_directory(home + "/D");
+  for (const char* f : {"a", "b", "c"}) WriteFile(home + "/D/" + f, "", 0644);
+  std::string bat = Batch("T.BAT", CrLf({"@echo off", "CD \\D", "uname -s; uname -m", "ls -l | wc -l ", "PAUSE",
+                                        "EXIT", "MARK not reached"}));
+  PtySession s;
+  ASSERT_TRUE(Start(s, bat)) << s.Error();
+  ASSERT_TRUE(s.WaitForText("Press any key to continue . . .")) << s.ScreenText();
+  s.Send("x");
+  ASSERT_EQ(s.WaitExit(10000), 0) << s.ScreenText();
+  const std::vector<std::string> rows = Rows(s.ScreenText());
+  EXPECT_EQ(rows[0] + "\n" + rows[1] + "\n", ShellOutput("uname -s; uname -m")) << s.ScreenText();
+  EXPECT_EQ(rows[2], "4") << "the total line and three files\n" << s.ScreenText();
+  EXPECT_EQ(rows[3], "Press any key to continue . . .");
+  EXPECT_EQ(rows[4], "");
+  EXPECT_EQ(Log(), "");
+}
+
+}  // namespace
