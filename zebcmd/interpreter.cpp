@@ -287,8 +287,8 @@ bool StartProgram(const std::string& host, const std::string& rest, const std::s
   ProgramEnd end = RunCommandLine(command, cwd, input);
   // Logged before AfterProgram, which a hang-up ends in.
   const bool logged = launcher || LogProgram(cwd, end.status, MonotonicMs() - started);
-  // The launcher that ended by itself drained its own mouse reports.
-  AfterProgram(end.killed, launcher && !end.killed && end.status != 126 && end.status != 127);
+  // The launcher that ran to its end drained its own mouse reports.
+  AfterProgram(end.killed, launcher && !end.killed && (end.status == 0 || end.status == kExitEndBatch));
   if (launcher) g.topic = SessionTakePick();
   if (!logged && !g.log_failed) {
     g.log_failed = true;
