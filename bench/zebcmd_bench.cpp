@@ -296,7 +296,7 @@ void LaunchPart(const std::string& zebcmd, const std::string& root, int rounds) 
   std::printf("the launch cycle (answers to status requests at once, and 100 ms late):\n");
   auto line = [](const char* what, const std::vector<double>& a, const std::vector<double>& b, int ra,
                  int rb, int na, int nb) {
-    std::printf("  %-34s %8.2f ms %8.2f ms  +%7.2f ms  requests sent per round %.1f / %.1f\n", what, Median(a),
+    std::printf("  %-34s %8.2f ms %8.2f ms  %+8.2f ms  requests sent per round %.1f / %.1f\n", what, Median(a),
                 Median(b), Median(b) - Median(a), na ? double(ra) / na : -1.0, nb ? double(rb) / nb : -1.0);
   };
   line("Enter to the command's start", quick.launch, slow.launch, quick.launch_requests,
