@@ -36,8 +36,9 @@ std::vector<std::string> Rows(const PtySession& s) {
 }
 
 // A home in ~/.local/menu, the way Linux keeps a program's files: "CD" shows
-// it as D:\LOCAL~1\MENU, and "CD" to that, to the host names, and back down
-// from its parent by the shown name all lead into it again.
+// it as D:\LOC~V3SW\MENU, and "CD" to that, to the host names, back down
+// from its parent by the shown name, and to the alias an earlier build
+// showed (D:\LOCAL~1\MENU) all lead into it again.
 TEST(DosViewPty, HomeUnderADotDirectoryCanBeEnteredAgainByWhatCdShows) {
   const zebtest::TempDir dir("zebdosview_pty");
   ASSERT_FALSE(dir.path().empty());
@@ -48,9 +49,9 @@ TEST(DosViewPty, HomeUnderADotDirectoryCanBeEnteredAgainByWhatCdShows) {
   fs::create_directories(home);
   fs::create_directories(bin);
   WriteFile(bin + "/WHERE", "#!/bin/sh\npwd >> '" + log + "'\n", 0755);
-  WriteFile(home + "/T.BAT", CrLf({"@echo off", "CD", "CD \\", "CD D:\\LOCAL~1\\MENU", "WHERE", "CD \\",
+  WriteFile(home + "/T.BAT", CrLf({"@echo off", "CD", "CD \\", "CD D:\\LOC~V3SW\\MENU", "WHERE", "CD \\",
                                   "cd d:\\.local\\menu", "WHERE", "CD \\", "CD .LOCAL\\MENU", "WHERE", "CD ..",
-                                  "CD MENU", "WHERE", "CD"}));
+                                  "CD MENU", "WHERE", "CD \\", "CD D:\\LOCAL~1\\MENU", "WHERE", "CD"}));
 
   PtySession s;
   PtyOptions o;
@@ -63,17 +64,18 @@ TEST(DosViewPty, HomeUnderADotDirectoryCanBeEnteredAgainByWhatCdShows) {
   EXPECT_FALSE(s.SanitizerReported()) << s.Output();
 
   std::vector<std::string> rows = Rows(s);
-  EXPECT_EQ(rows[0], "D:\\LOCAL~1\\MENU") << s.ScreenText();
-  EXPECT_EQ(rows[1], "D:\\LOCAL~1\\MENU") << s.ScreenText();
+  EXPECT_EQ(rows[0], "D:\\LOC~V3SW\\MENU") << s.ScreenText();
+  EXPECT_EQ(rows[1], "D:\\LOC~V3SW\\MENU") << s.ScreenText();
   EXPECT_EQ(rows[2], "") << "no \"Invalid directory\" between them\n" << s.ScreenText();
-  EXPECT_EQ(ReadFile(log), home + "\n" + home + "\n" + home + "\n" + home + "\n");
+  EXPECT_EQ(ReadFile(log), home + "\n" + home + "\n" + home + "\n" + home + "\n" + home + "\n");
 }
 
 // With echo on, every prompt shows the current directory as it is on disk
-// at that line: programs of the batch give the top directory's name a
-// clashing neighbour (its alias moves on), rename a directory on the way,
-// and take the current directory's own name; the program after them runs
-// where the prompt says.
+// at that line: programs of the batch give the top directory a neighbour
+// that shares its first characters (its alias stays) and one whose alias
+// meets its own and sorts first (its alias moves on), rename a directory on
+// the way, and take the current directory's own name; the program after
+// them runs where the prompt says.
 TEST(DosViewPty, EchoedPromptsFollowChangesToTheDirectoriesOnTheWay) {
   const zebtest::TempDir dir("zebdosview_pty");
   ASSERT_FALSE(dir.path().empty());
@@ -83,12 +85,13 @@ TEST(DosViewPty, EchoedPromptsFollowChangesToTheDirectoriesOnTheWay) {
   const std::string log = root + "/log";
   fs::create_directories(top + "/sub/deep");
   fs::create_directories(bin);
-  WriteFile(bin + "/CLASH", "#!/bin/sh\nmkdir '" + root + "/LongDirectoryA'\n", 0755);
+  WriteFile(bin + "/SIBLING", "#!/bin/sh\nmkdir '" + root + "/LongDirectoryA'\n", 0755);
+  WriteFile(bin + "/CLASH", "#!/bin/sh\nmkdir '" + root + "/LongDirectory2034083'\n", 0755);
   WriteFile(bin + "/MOVEUP", "#!/bin/sh\nmv '" + top + "/sub' '" + top + "/renamed'\n", 0755);
   WriteFile(bin + "/TAKE", "#!/bin/sh\nmkdir '" + top + "/renamed/DEEP'\n", 0755);
   WriteFile(bin + "/WHERE", "#!/bin/sh\npwd >> '" + log + "'\n", 0755);
   WriteFile(root + "/T.BAT",
-           CrLf({"REM one", "CLASH", "REM two", "MOVEUP", "REM three", "TAKE", "REM four", "WHERE", "CD"}));
+           CrLf({"REM one", "SIBLING", "REM one", "CLASH", "REM two", "MOVEUP", "REM three", "TAKE", "REM four", "WHERE", "CD"}));
 
   PtySession s;
   PtyOptions o;
@@ -101,11 +104,12 @@ TEST(DosViewPty, EchoedPromptsFollowChangesToTheDirectoriesOnTheWay) {
   EXPECT_FALSE(s.SanitizerReported()) << s.Output();
 
   const char* expected[] = {
-      "D:\\LONGDI~1\\SUB\\DEEP>REM one",        "D:\\LONGDI~1\\SUB\\DEEP>CLASH",
-      "D:\\LONGDI~2\\SUB\\DEEP>REM two",        "D:\\LONGDI~2\\SUB\\DEEP>MOVEUP",
-      "D:\\LONGDI~2\\RENAMED\\DEEP>REM three",  "D:\\LONGDI~2\\RENAMED\\DEEP>TAKE",
-      "D:\\LONGDI~2\\RENAMED\\DEEP~1>REM four", "D:\\LONGDI~2\\RENAMED\\DEEP~1>WHERE",
-      "D:\\LONGDI~2\\RENAMED\\DEEP~1>CD",       "D:\\LONGDI~2\\RENAMED\\DEEP~1",
+      "D:\\LON~WYEG\\SUB\\DEEP>REM one",          "D:\\LON~WYEG\\SUB\\DEEP>SIBLING",
+      "D:\\LON~WYEG\\SUB\\DEEP>REM one",          "D:\\LON~WYEG\\SUB\\DEEP>CLASH",
+      "D:\\LON~WYEH\\SUB\\DEEP>REM two",          "D:\\LON~WYEH\\SUB\\DEEP>MOVEUP",
+      "D:\\LON~WYEH\\RENAMED\\DEEP>REM three",    "D:\\LON~WYEH\\RENAMED\\DEEP>TAKE",
+      "D:\\LON~WYEH\\RENAMED\\DEE~A789>REM four", "D:\\LON~WYEH\\RENAMED\\DEE~A789>WHERE",
+      "D:\\LON~WYEH\\RENAMED\\DEE~A789>CD",       "D:\\LON~WYEH\\RENAMED\\DEE~A789",
   };
   std::vector<std::string> rows = Rows(s);
   for (int r = 0; r < int(std::size(expected)); ++r)
