@@ -1,6 +1,7 @@
 // The DOS view as a person meets it in zebcmd: directories under the host's
 // dot-directories, shown by their aliases, entered again by what is shown;
-// the prompt following changes made to the directories on the way.
+// the prompt following changes made to the directories on the way; a home
+// with a long name keeping the DOS name that ZEBSetup wrote into L.BAT.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 
 #include "harness/pty.h"
 #include "support/files.h"
+#include "support/menu_line.h"
 
 namespace fs = std::filesystem;
 using zebpty::PtyOptions;
@@ -21,6 +23,7 @@ using zebpty::PtySession;
 namespace {
 
 using zebtest::CrLf;
+using zebtest::MenuLine;
 using zebtest::ReadFile;
 using zebtest::WriteFile;
 
@@ -115,6 +118,82 @@ TEST(DosViewPty, EchoedPromptsFollowChangesToTheDirectoriesOnTheWay) {
   for (int r = 0; r < int(std::size(expected)); ++r)
     EXPECT_EQ(rows[r], expected[r]) << "row " << r << "\n" << s.ScreenText();
   EXPECT_EQ(ReadFile(log), top + "/renamed/deep\n");
+}
+
+constexpr int kWait = 15000;
+
+// The lines of a file with CR LF line ends.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+// Two homes side by side whose names do not fit 8.3, operator1 and
+// operator2: ZEBSetup, run in operator2 and saved, points L.BAT's home lines
+// at its DOS name. Then a sibling that sorts before both is made
+// (operator0), and the launch cycle of operator2 still changes into
+// operator2 and shows its own menu; a command that makes yet another
+// sibling on the way does not move it either.
+TEST(DosViewPty, HomeKeepsTheDosNameZebSetupWroteWhenSiblingsAreMade) {
+  const zebtest::TempDir dir("zebdosview_pty");
+  ASSERT_FALSE(dir.path().empty());
+  const std::string root = dir.path();
+  const std::string log = root + "/log";
+  for (const char* name : {"operator1", "operator2"}) {
+    const std::string home = root + "/" + name;
+    fs::create_directories(home);
+    WriteFile(home + "/L.BAT", ReadFile(ZEB_SOURCE_DIR "/files/L.BAT"), 0644);
+    WriteFile(home + "/Menu.ZEB", CrLf({MenuLine(std::string("Menu of ") + name, "TOOLS.ZEB")}), 0644);
+    WriteFile(home + "/TOOLS.ZEB",
+              CrLf({MenuLine("Where", "WHERE"), MenuLine("Other", "true")}), 0644);
+  }
+  // WHERE makes a sibling of the homes and logs where it runs.
+  const std::string bin = root + "/bin";
+  fs::create_directories(bin);
+  WriteFile(bin + "/WHERE", "#!/bin/sh\nmkdir -p '" + root + "/operator00'\npwd >> '" + log + "'\n", 0755);
+  const std::string home = root + "/operator2";
+  const char* path = std::getenv("PATH");
+  const zebpty::EnvList env = {{"ZEB_DRIVES", "D=" + root},
+                               {"PATH", std::string(ZEB_BIN_DIR) + ":" + bin + ":" + (path ? path : "/usr/bin:/bin")}};
+
+  PtySession setup;
+  ASSERT_TRUE(setup.Start({ZEB_BIN_DIR "/zebsetup"}, home, env)) << setup.Error();
+  ASSERT_TRUE(setup.WaitForText("the path that contains your ZEB files.", kWait)) << setup.ScreenText();
+  setup.Send("c");
+  ASSERT_TRUE(setup.WaitForTextAt(2, 31, "Setup Main Menu", kWait)) << setup.ScreenText();
+  setup.Send("o");
+  EXPECT_EQ(setup.WaitExit(kWait), 0) << setup.ScreenText();
+  EXPECT_FALSE(setup.SanitizerReported()) << setup.Output();
+  std::vector<std::string> batch = Lines(ReadFile(home + "/L.BAT"));
+  ASSERT_GE(batch.size(), 5u);
+  EXPECT_EQ(batch[3], "D:");
+  EXPECT_EQ(batch[4], "cd \\OPE~CAO8") << "operator2's alias";
+
+  fs::create_directories(root + "/operator0");
+
+  PtySession run;
+  ASSERT_TRUE(run.Start({ZEB_BIN_DIR "/zebcmd", "L.BAT"}, home, env)) << run.Error();
+  ASSERT_TRUE(run.WaitForTextAt(0, 4, "Menu of operator2", kWait)) << run.ScreenText();
+  for (int pick = 1; pick <= 2; ++pick) {
+    run.Send(zebpty::key::Enter);
+    ASSERT_TRUE(run.WaitForTextAt(0, 4, "Where", kWait)) << run.ScreenText();
+    run.Send(zebpty::key::Enter);
+    ASSERT_TRUE(run.WaitUntil([&] { return ReadFile(log).size() >= (home.size() + 1) * size_t(pick); }, kWait))
+        << "pick " << pick << "\n" << run.ScreenText() << "\n" << ReadFile(log);
+    ASSERT_TRUE(run.WaitForTextAt(0, 4, "Menu of operator2", kWait)) << "pick " << pick << "\n" << run.ScreenText();
+  }
+  EXPECT_TRUE(fs::is_directory(root + "/operator00"));
+  EXPECT_EQ(ReadFile(log), home + "\n" + home + "\n");
+  run.SendEsc();
+  EXPECT_EQ(run.WaitExit(kWait), 0) << run.ScreenText();
+  EXPECT_FALSE(run.SanitizerReported()) << run.Output();
 }
 
 }  // namespace
