@@ -430,3 +430,9 @@ std::string DosNameOf(const std::string& host_dir, const std::string& host_name)
   // Not in the view (gone, or a hidden name): the name it would have alone.
   return LoneDosName(host_name);
 }
+
+std::string HostNameOf(const std::string& host_dir, std::string_view dos_name) {
+  int err = 0;
+  std::shared_ptr<const DosDirMap> map = DirectoryMap(host_dir, err);
+  return map ? LookupInMap(*map, dos_name) : std::string();
+}

@@ -924,6 +924,96 @@ void WaitUntilSettled(const std::vector<std::string>& dirs) {
   }
 }
 
+// The one rule for trusting what was read under a stamp: the later of the
+// two times at least a tenth of a second before the read, three seconds
+// where both times are whole seconds; never a time ahead of the read.
+TEST(HostPath, StampSettlesATickAfterItsLastChange) {
+  constexpr int64_t kSecond = 1000000000;
+  struct Case {
+    int64_t mtime, ctime;
+    bool whole_seconds;
+    int64_t read_at;
+    bool settled;
+  };
+  const Case cases[] = {
+      {100 * kSecond + 5, 100 * kSecond + 5, false, 100 * kSecond + 5, false},
+      {100 * kSecond + 5, 100 * kSecond + 5, false, 100 * kSecond + 5 + kSecond / 10 - 1, false},
+      {100 * kSecond + 5, 100 * kSecond + 5, false, 100 * kSecond + 5 + kSecond / 10, true},
+      {100 * kSecond, 100 * kSecond + 7, false, 100 * kSecond + kSecond / 10, false},  // the later time counts
+      {100 * kSecond + 7, 100 * kSecond, false, 100 * kSecond + kSecond / 10, false},
+      {100 * kSecond, 100 * kSecond, true, 102 * kSecond, false},
+      {100 * kSecond, 100 * kSecond, true, 103 * kSecond, true},
+      {200 * kSecond, 200 * kSecond, false, 100 * kSecond, false},  // a time ahead of the read
+  };
+  for (const Case& c : cases) {
+    HostStamp st;
+    st.mtime_ns = c.mtime;
+    st.ctime_ns = c.ctime;
+    st.whole_seconds = c.whole_seconds;
+    st.read_at_ns = c.read_at;
+    EXPECT_EQ(StampSettled(st), c.settled) << c.mtime << " " << c.ctime << " read " << c.read_at;
+  }
+}
+
+// A stamp tells a changed directory from an unchanged one, and a read
+// stamp settles once its directory has been left alone.
+TEST_F(DosTree, StampShowsEveryChangeOfADirectory) {
+  HostStamp before, after;
+  ASSERT_TRUE(ReadHostStamp(d_root, before));
+  EXPECT_TRUE(before.directory);
+  ASSERT_TRUE(ReadHostStamp(d_root, after));
+  EXPECT_TRUE(SameHostStamp(before, after));
+  WriteFile(d_root + "/new", "");
+  ASSERT_TRUE(ReadHostStamp(d_root, after));
+  EXPECT_FALSE(SameHostStamp(before, after));
+  int fd = open(d_root.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  HostStamp by_fd;
+  EXPECT_TRUE(ReadHostStamp(fd, by_fd));
+  close(fd);
+  EXPECT_TRUE(SameHostStamp(after, by_fd));
+  EXPECT_FALSE(ReadHostStamp(d_root + "/none", after));
+  WaitUntilSettled({d_root});
+  ASSERT_TRUE(ReadHostStamp(d_root, after));
+  EXPECT_TRUE(StampSettled(after));
+}
+
+// The host path of the current directory and the entry a DOS name names,
+// as zebcmd asks for them: by 8.3 name, alias, earlier alias and host name.
+TEST_F(DosTree, CurrentHostDirAndHostNamesOfDosNames) {
+  fs::create_directories(d_root + "/Long Directory/sub");
+  fs::create_directories(e_root + "/x");
+  EXPECT_EQ(CurrentHostDir(), d_root);
+  ASSERT_EQ(ChangeDir("\\Long Directory\\SUB"), 0);
+  EXPECT_EQ(CurrentHostDir(), d_root + "/Long Directory/sub");
+  ASSERT_EQ(ChangeDir("E:\\X"), 0);  // another drive's directory: the current one stays
+  EXPECT_EQ(CurrentHostDir(), d_root + "/Long Directory/sub");
+  ASSERT_TRUE(SetCurrentDrive(4));
+  EXPECT_EQ(CurrentHostDir(), e_root + "/x");
+  ASSERT_TRUE(SetCurrentDrive(3));
+  fs::rename(d_root + "/Long Directory", d_root + "/moved");  // the working directory goes with it
+  EXPECT_EQ(CurrentHostDir(), d_root + "/moved/sub");
+  ASSERT_EQ(chdir(e_root.c_str()), 0);
+  fs::remove_all(d_root + "/moved");
+  ResetDosState();
+  EXPECT_EQ(CurrentHostDir(), e_root);
+
+  WriteFile(d_root + "/Long Program.exe", "");
+  WriteFile(d_root + "/SHORT.EXE", "");
+  struct Case {
+    const char* dos;
+    const char* host;
+  };
+  const Case cases[] = {
+      {"SHORT.EXE", "SHORT.EXE"},      {"short.exe", "SHORT.EXE"},
+      {"LON~RWKF.EXE", "Long Program.exe"}, {"LONGPR~1.EXE", "Long Program.exe"},
+      {"long program.EXE", "Long Program.exe"}, {"LONGPR~2.EXE", "Long Program.exe"},  // the only candidate
+      {"NONE.EXE", ""},                {"OTHERP~1.EXE", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HostNameOf(d_root, c.dos), c.host) << c.dos;
+  EXPECT_EQ(HostNameOf(d_root + "/none", "X"), "");
+}
+
 // The current directory's DOS path, kept between calls, follows every
 // change of the directories on the way at once: names that come to meet an
 // alias and push it on, names that go, a directory on the way renamed or
