@@ -196,4 +196,45 @@ TEST(DosViewPty, HomeKeepsTheDosNameZebSetupWroteWhenSiblingsAreMade) {
   EXPECT_FALSE(run.SanitizerReported()) << run.Output();
 }
 
+// ZEBInfo's browser names a menu file with a long name by the same alias
+// before and after a sibling that shares its first characters is made,
+// and the name shown opens that file: its rows come up in the table, and
+// Esc writes them back to it, leaving the sibling as it was.
+TEST(DosViewPty, BrowserKeepsALongNamedFilesAliasWhenASiblingIsMade) {
+  const zebtest::TempDir dir("zebdosview_pty");
+  ASSERT_FALSE(dir.path().empty());
+  const std::string home = dir.path();
+  WriteFile(home + "/ZEBSetup.set", "\\\r\nD011415040011050050050050050050150\r\n");
+  WriteFile(home + "/MENU.ZEB", CrLf({MenuLine("MAIN", "X.ZEB")}));
+  WriteFile(home + "/longfilename2.zeb", CrLf({MenuLine("SECOND FILE", "two")}));
+  auto entry = [](const PtySession& s, int k) { return s.TextAt(11 + (k - 1) / 5, 8 + 13 * ((k - 1) % 5), 12); };
+  constexpr int kBar = 0x4F;
+  const zebpty::EnvList env = {{"ZEB_DRIVES", "D=" + home}};
+
+  PtySession first;
+  ASSERT_TRUE(first.Start({ZEB_BIN_DIR "/zebinfo"}, home, env)) << first.Error();
+  ASSERT_TRUE(first.WaitForAttr(11, 8, kBar, kWait)) << first.ScreenText();
+  EXPECT_EQ(entry(first, 1), "LON~KGBT.ZEB") << first.ScreenText();
+  EXPECT_EQ(entry(first, 2), "MENU.ZEB    ") << first.ScreenText();
+  first.Kill();
+
+  const std::string sibling = CrLf({MenuLine("FIRST FILE", "one")});
+  WriteFile(home + "/longfilename1.zeb", sibling);
+  PtySession s;
+  ASSERT_TRUE(s.Start({ZEB_BIN_DIR "/zebinfo"}, home, env)) << s.Error();
+  ASSERT_TRUE(s.WaitForAttr(11, 8, kBar, kWait)) << s.ScreenText();
+  EXPECT_EQ(entry(s, 1), "LON~FXFV.ZEB") << s.ScreenText();
+  EXPECT_EQ(entry(s, 2), "LON~KGBT.ZEB") << "the same name as before\n" << s.ScreenText();
+  EXPECT_EQ(entry(s, 3), "MENU.ZEB    ") << s.ScreenText();
+  s.Send(zebpty::key::Right);
+  ASSERT_TRUE(s.WaitForAttr(11, 8 + 13, kBar, kWait)) << s.ScreenText();
+  s.Send(zebpty::key::Enter);
+  ASSERT_TRUE(s.WaitForTextAt(7, 0, "SECOND FILE", kWait)) << s.ScreenText();
+  s.SendEsc();
+  EXPECT_EQ(s.WaitExit(kWait), 0) << s.ScreenText();
+  EXPECT_FALSE(s.SanitizerReported()) << s.Output();
+  EXPECT_EQ(ReadFile(home + "/longfilename2.zeb").substr(0, 11), "SECOND FILE");
+  EXPECT_EQ(ReadFile(home + "/longfilename1.zeb"), sibling);
+}
+
 }  // namespace
