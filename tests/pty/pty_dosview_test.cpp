@@ -139,8 +139,8 @@ std::vector<std::string> Lines(const std::string& text) {
 // operator2: ZEBSetup, run in operator2 and saved, points L.BAT's home lines
 // at its DOS name. Then a sibling that sorts before both is made
 // (operator0), and the launch cycle of operator2 still changes into
-// operator2 and shows its own menu; a command that makes yet another
-// sibling on the way does not move it either.
+// operator2 and shows its own menu (in a window of 80x24); a command that
+// makes yet another sibling on the way does not move it either.
 TEST(DosViewPty, HomeKeepsTheDosNameZebSetupWroteWhenSiblingsAreMade) {
   const zebtest::TempDir dir("zebdosview_pty");
   ASSERT_FALSE(dir.path().empty());
@@ -178,8 +178,14 @@ TEST(DosViewPty, HomeKeepsTheDosNameZebSetupWroteWhenSiblingsAreMade) {
 
   fs::create_directories(root + "/operator0");
 
+  // The cycle in a window of 80x24, as terminals often are.
   PtySession run;
-  ASSERT_TRUE(run.Start({ZEB_BIN_DIR "/zebcmd", "L.BAT"}, home, env)) << run.Error();
+  PtyOptions o;
+  o.argv = {ZEB_BIN_DIR "/zebcmd", "L.BAT"};
+  o.cwd = home;
+  o.env = env;
+  o.rows = 24;
+  ASSERT_TRUE(run.Start(o)) << run.Error();
   ASSERT_TRUE(run.WaitForTextAt(0, 4, "Menu of operator2", kWait)) << run.ScreenText();
   for (int pick = 1; pick <= 2; ++pick) {
     run.Send(zebpty::key::Enter);
