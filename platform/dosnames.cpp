@@ -425,9 +425,10 @@ std::string DosNameOf(const std::string& host_dir, const std::string& host_name)
   int err = 0;
   if (std::shared_ptr<const DosDirMap> map = DirectoryMap(host_dir, err)) {
     auto it = map->by_host.find(host_name);
-    if (it != map->by_host.end()) return map->entries[it->second].dos;
+    if (it != map->by_host.end() && !map->entries[it->second].dos.empty()) return map->entries[it->second].dos;
   }
-  // Not in the view (gone, or a hidden name): the name it would have alone.
+  // Not in the view (gone, or left without a name of its own): the name it
+  // would have alone.
   return LoneDosName(host_name);
 }
 
