@@ -128,7 +128,8 @@ std::string CodedAlias(const std::string& base, const std::string& ext, uint32_t
 // first every name its own alias, the first in host name order winning an
 // alias that several names meet on; then each name that lost takes the
 // next free code after its own, in host name order. So a name's alias moves
-// only when a name that meets it comes or goes.
+// only when a name that meets it on its alias (or on the code it moved on
+// to) comes or goes.
 void GiveAliases(DosDirMap& out, const std::vector<size_t>& order, std::unordered_set<std::string>& taken) {
   std::vector<size_t> lost;
   for (size_t i : order) {
