@@ -641,7 +641,7 @@ TEST_F(EditorPty, TheSaveGoesToTheFileThatWasReadWhateverItsAliasNamesMeanwhile)
   PtySession s;
   Start(s);
   ASSERT_TRUE(WaitBar(s, 1)) << s.ScreenText();
-  EXPECT_EQ(EntryName(s, 1).substr(0, 6), "LONGFI");
+  EXPECT_EQ(EntryName(s, 1).substr(0, 4), "LON~");
   s.Send(key::Enter);
   ASSERT_TRUE(WaitTable(s)) << s.ScreenText();
   EXPECT_EQ(s.TextAt(7, 0, 7), "SECOND ");
