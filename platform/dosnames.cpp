@@ -59,9 +59,11 @@ std::string NewDosName(std::string_view comp) {
 
 namespace {
 
-std::string CleanForAlias(std::string_view s) {
+// The upper-cased valid DOS characters of s, at most `most` of them.
+std::string CleanForAlias(std::string_view s, size_t most = std::string::npos) {
   std::string r;
   for (char c : s) {
+    if (r.size() == most) break;
     char u = AsciiUpper(c);
     if (ValidDosChar(u)) r += u;
   }
@@ -77,8 +79,17 @@ void AliasParts(const std::string& host, std::string& base, std::string& ext) {
     ext.clear();
   } else {
     base = CleanForAlias(std::string_view(host).substr(0, dot));
-    ext = CleanForAlias(std::string_view(host).substr(dot + 1)).substr(0, 3);
+    ext = CleanForAlias(std::string_view(host).substr(dot + 1), 3);
   }
+}
+
+// The pieces of an alias made from the name alone: the first three
+// characters of the cleaned base and of the cleaned last extension.
+void CodedParts(const std::string& host, std::string& prefix, std::string& ext) {
+  size_t dot = host.rfind('.');
+  bool has_ext = dot != std::string::npos && dot != 0;
+  prefix = CleanForAlias(std::string_view(host).substr(0, has_ext ? dot : host.size()), 3);
+  ext = has_ext ? CleanForAlias(std::string_view(host).substr(dot + 1), 3) : std::string();
 }
 
 // ---- Aliases by the name alone ------------------------------------------------
@@ -111,9 +122,9 @@ uint32_t NameHash(std::string_view name) {
 
 uint32_t FirstCode(const std::string& host) { return NameHash(host) % kAliasCodes; }
 
-std::string CodedAlias(const std::string& base, const std::string& ext, uint32_t code) {
+std::string CodedAlias(const std::string& prefix, const std::string& ext, uint32_t code) {
   static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  std::string r = base.substr(0, 3);
+  std::string r = prefix.substr(0, 3);
   r += '~';
   r += static_cast<char>('A' + code / kCodeDigits);
   uint32_t rest = code % kCodeDigits;
@@ -134,9 +145,9 @@ void GiveAliases(DosDirMap& out, const std::vector<size_t>& order, std::unordere
   std::vector<size_t> lost;
   for (size_t i : order) {
     DosDirEntry& e = out.entries[i];
-    std::string base, ext;
-    AliasParts(e.host, base, ext);
-    std::string alias = CodedAlias(base, ext, FirstCode(e.host));
+    std::string prefix, ext;
+    CodedParts(e.host, prefix, ext);
+    std::string alias = CodedAlias(prefix, ext, FirstCode(e.host));
     if (taken.insert(alias).second)
       e.dos = std::move(alias);
     else
@@ -144,11 +155,11 @@ void GiveAliases(DosDirMap& out, const std::vector<size_t>& order, std::unordere
   }
   for (size_t i : lost) {
     DosDirEntry& e = out.entries[i];
-    std::string base, ext;
-    AliasParts(e.host, base, ext);
+    std::string prefix, ext;
+    CodedParts(e.host, prefix, ext);
     uint32_t first = FirstCode(e.host);
     for (uint32_t k = 1; k < kAliasCodes && e.dos.empty(); ++k) {
-      std::string alias = CodedAlias(base, ext, (first + k) % kAliasCodes);
+      std::string alias = CodedAlias(prefix, ext, (first + k) % kAliasCodes);
       if (taken.insert(alias).second) e.dos = std::move(alias);
     }
     // Every code of its prefix taken (over a million names that share the
@@ -335,9 +346,9 @@ void Keep(const std::string& dir, const HostStamp& stamp, const std::shared_ptr<
 std::string LoneDosName(const std::string& host_name) {
   std::string up = AsciiUpper(host_name);
   if (IsValid83(up)) return up;
-  std::string base, ext;
-  AliasParts(host_name, base, ext);
-  return CodedAlias(base, ext, FirstCode(host_name));
+  std::string prefix, ext;
+  CodedParts(host_name, prefix, ext);
+  return CodedAlias(prefix, ext, FirstCode(host_name));
 }
 
 int MapDirectory(const std::string& host_dir, DosDirMap& out) {
@@ -349,13 +360,14 @@ int MapDirectory(const std::string& host_dir, DosDirMap& out) {
   std::unordered_set<std::string> taken;
   taken.reserve(names.size() * 2);
   std::vector<size_t> visible, hidden;
+  std::vector<std::string> upper(names.size());
   for (size_t i = 0; i < names.size(); ++i) {
     DosDirEntry& e = out.entries[i];
     e.host = std::move(names[i]);
     e.hidden = e.host[0] == '.';
-    std::string up = AsciiUpper(e.host);
-    if (IsValid83(up) && taken.insert(up).second)  // never a hidden name
-      e.dos = std::move(up);
+    upper[i] = AsciiUpper(e.host);
+    if (IsValid83(upper[i]) && taken.insert(upper[i]).second)  // never a hidden name
+      e.dos = upper[i];
     else
       (e.hidden ? hidden : visible).push_back(i);
   }
@@ -374,7 +386,7 @@ int MapDirectory(const std::string& host_dir, DosDirMap& out) {
     const DosDirEntry& e = out.entries[i];
     if (!e.dos.empty()) out.by_dos.emplace(e.dos, i);
     out.by_host.emplace(e.host, i);
-    out.by_upper.emplace(AsciiUpper(e.host), i);  // emplace keeps the first
+    out.by_upper.emplace(std::move(upper[i]), i);  // emplace keeps the first
   }
   return 0;
 }
