@@ -6,6 +6,7 @@
 // on PATH stand for the programs.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -332,26 +333,127 @@ TEST_F(ZebrantPty, ALockedSessionsShellEscapeIsRefused) {
 }
 
 // A hang-up (the terminal's window closed) at the menu and while a program
-// runs that ignores nothing (`sleep 300`): zebrant ends by the hang-up,
-// nothing of the session stays running, and the session directory is gone.
-TEST_F(ZebrantPty, AHangUpEndsTheWholeSessionAndRemovesItsDirectory) {
-  for (const bool while_a_program_runs : {false, true}) {
-    SCOPED_TRACE(while_a_program_runs ? "while sleep 300 runs" : "at the menu");
+// runs (`sleep 300` in a script), and a SIGTERM while a program runs:
+// zebrant ends by that signal, nothing of the session stays running, and
+// the session directory is gone.
+TEST_F(ZebrantPty, AHangUpOrSigtermEndsTheWholeSessionAndRemovesItsDirectory) {
+  struct Case {
+    const char* name;
+    bool while_a_program_runs;
+    int signal;  // SIGHUP: the master closed
+  };
+  const Case cases[] = {
+      {"hang-up at the menu", false, SIGHUP},
+      {"hang-up while sleep 300 runs", true, SIGHUP},
+      {"SIGTERM while sleep 300 runs", true, SIGTERM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     PtySession s;
     ASSERT_TRUE(s.Start(Options({"--home", home}))) << s.Error();
     const pid_t sid = s.Pid();
-    if (while_a_program_runs) {
+    if (c.while_a_program_runs) {
       ASSERT_NO_FATAL_FAILURE(Pick(s, 3));
       ASSERT_TRUE(Eventually([&] { return SessionRuns(sid, "sleep"); })) << s.ScreenText();
     } else {
       ASSERT_NO_FATAL_FAILURE(WaitForMainMenu(s));
     }
     ASSERT_EQ(SessionDirs().size(), 1u);
-    s.HangUp();
-    EXPECT_EQ(s.WaitExit(), 128 + SIGHUP);
+    if (c.signal == SIGHUP)
+      s.HangUp();
+    else
+      kill(s.Pid(), c.signal);
+    EXPECT_EQ(s.WaitExit(), 128 + c.signal);
     EXPECT_TRUE(Eventually([&] { return SessionProcesses(sid) == 0; }, 10000))
         << SessionProcesses(sid) << " processes left";
     EXPECT_TRUE(SessionDirs().empty());
+  }
+}
+
+// Where the home comes from: --home, the configuration file (with %u), the
+// current directory when it holds L.BAT; the command line wins over the
+// file; started as a login shell ("-zebrant") it reads the same. Without a
+// home, or with one that holds no L.BAT, a message says what is missing.
+TEST_F(ZebrantPty, TheHomeComesFromTheCommandLineTheFileOrTheCurrentDirectory) {
+  const char* user = std::getenv("USER");
+  const std::string name = getpwuid(geteuid()) ? getpwuid(geteuid())->pw_name : (user ? user : "");
+  fs::create_directory(root + "/users");
+  fs::create_directory_symlink(home, root + "/users/" + name);
+  WriteFile(root + "/home.conf", "# per user\nhome = " + root + "/users/%u\n", 0644);
+  WriteFile(root + "/bin.conf", "home = " + bin + "\n", 0644);
+  struct Case {
+    const char* name;
+    std::vector<std::string> argv;  // empty: zebrant alone
+    std::string cwd;
+    std::string conf;
+    int status;           // 0: the menu comes up and Esc ends it
+    std::string message;  // else this is shown
+  };
+  const std::string zebrant = ZEB_BIN_DIR "/zebrant";
+  const Case cases[] = {
+      {"the file's home with %u", {}, root, root + "/home.conf", 0, ""},
+      {"the current directory", {}, home, root + "/none.conf", 0, ""},
+      {"the command line wins", {zebrant, "--home", home}, root, root + "/bin.conf", 0, ""},
+      {"a login shell", {"/bin/bash", "-c", "exec -a -zebrant " + zebrant}, root, root + "/home.conf", 0, ""},
+      {"no home", {}, root, root + "/none.conf", 2, "zebrant: no home directory: give one with --home DIR"},
+      {"no L.BAT", {}, root, root + "/bin.conf", 1,
+       "zebrant: " + bin + ": no L.BAT in this home directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyOptions o = Options({});
+    if (!c.argv.empty()) o.argv = c.argv;
+    o.cwd = c.cwd;
+    o.env.push_back({"ZEB_CONF", c.conf});
+    PtySession s;
+    ASSERT_TRUE(s.Start(o)) << s.Error();
+    if (c.status == 0) {
+      ASSERT_NO_FATAL_FAILURE(WaitForMainMenu(s));
+      s.SendEsc();
+    }
+    EXPECT_EQ(s.WaitExit(), c.status) << s.ScreenText();
+    if (!c.message.empty()) {
+      EXPECT_TRUE(s.Find(c.message).has_value()) << s.ScreenText();
+    }
+    EXPECT_TRUE(SessionDirs().empty());
+  }
+}
+
+// The session directory is a fresh 0700 one in $XDG_RUNTIME_DIR when that
+// is usable (the user's own, writable by nobody else), else under the
+// temporary directory.
+TEST_F(ZebrantPty, TheSessionDirectoryIsInTheRuntimeDirectoryWhenItIsUsable) {
+  const std::string run = root + "/run";
+  struct Case {
+    const char* name;
+    mode_t mode;  // 0: no such directory
+    bool in_run;
+  };
+  const Case cases[] = {{"usable", 0700, true}, {"writable by others", 0777, false}, {"missing", 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(run);
+    if (c.mode) {
+      fs::create_directory(run);
+      chmod(run.c_str(), c.mode);
+    }
+    PtyOptions o = Options({"--home", home});
+    o.env.push_back({"XDG_RUNTIME_DIR", run});
+    PtySession s;
+    ASSERT_TRUE(s.Start(o)) << s.Error();
+    ASSERT_NO_FATAL_FAILURE(WaitForMainMenu(s));
+    std::vector<std::string> in_run;
+    if (c.mode)
+      for (const auto& e : fs::directory_iterator(run)) in_run.push_back(e.path().string());
+    EXPECT_EQ(in_run.size(), c.in_run ? 1u : 0u);
+    EXPECT_EQ(SessionDirs().size(), c.in_run ? 0u : 1u);
+    const std::string dir = c.in_run ? (in_run.empty() ? "" : in_run[0]) : (SessionDirs().empty() ? "" : SessionDirs()[0]);
+    struct stat st;
+    ASSERT_EQ(stat(dir.c_str(), &st), 0) << dir;
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    s.SendEsc();
+    EXPECT_EQ(s.WaitExit(), 0) << s.ScreenText();
+    EXPECT_FALSE(fs::exists(dir));
   }
 }
 
