@@ -5,6 +5,7 @@
 // not root; -c, open and locked. Drive D: is the home; small shell scripts
 // on PATH stand for the programs.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
@@ -40,6 +41,16 @@ using zebtest::WriteFile;
 constexpr int kBar = 0x4F;  // white on red, in the settings below
 const char kSettingsLine2[] = "D011415040011050050050050050050150";
 
+// A file of /proc: "" when the process has gone meanwhile.
+std::string ProcFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  char buf[1024];
+  const ssize_t n = read(fd, buf, sizeof buf);
+  close(fd);
+  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
 // The processes of a session (by its id), from /proc; zombies left out.
 int SessionProcesses(pid_t sid) {
   int n = 0;
@@ -49,7 +60,7 @@ int SessionProcesses(pid_t sid) {
     char* end = nullptr;
     const long pid = std::strtol(e->d_name, &end, 10);
     if (!end || *end || pid <= 0) continue;
-    const std::string stat = ReadFile("/proc/" + std::string(e->d_name) + "/stat");
+    const std::string stat = ProcFile("/proc/" + std::string(e->d_name) + "/stat");
     const size_t paren = stat.rfind(')');
     if (paren == std::string::npos) continue;
     char state = 0;
@@ -69,7 +80,7 @@ bool SessionRuns(pid_t sid, const std::string& name) {
   while (dirent* e = readdir(d)) {
     if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
     const std::string dir = "/proc/" + std::string(e->d_name);
-    const std::string stat = ReadFile(dir + "/stat");
+    const std::string stat = ProcFile(dir + "/stat");
     const size_t open = stat.find('('), close = stat.rfind(')');
     if (open == std::string::npos || close == std::string::npos) continue;
     int session = 0, ppid = 0, pgrp = 0;
@@ -180,13 +191,13 @@ class ZebrantPty : public ::testing::Test {
 
 // The menu comes up from `zebrant --home DIR` (on 80x24), a pick runs in
 // the home with the session's settings in its environment (the session
-// directory, zebrant's own directory first on PATH, the private copy as the
-// running batch), and Esc ends the session: exit 0, the session directory
+// directory, the idle limit, the log made absolute, zebrant's own directory
+// first on PATH, the private copy as the running batch), and Esc ends the session: exit 0, the session directory
 // gone, the home as it was.
 TEST_F(ZebrantPty, TheMenuComesUpAndEscEndsTheSessionWithItsDirectoryGone) {
   const std::string before = HomeSnapshot();
   PtySession s;
-  ASSERT_TRUE(s.Start(Options({"--home", home}, 24))) << s.Error();
+  ASSERT_TRUE(s.Start(Options({"--home", home, "--idle", "600", "--log", "audit.log"}, 24))) << s.Error();
   ASSERT_NO_FATAL_FAILURE(Pick(s, 2));
   ASSERT_NO_FATAL_FAILURE(WaitForMainMenu(s));
   const std::vector<std::string> dirs = SessionDirs();
@@ -200,6 +211,8 @@ TEST_F(ZebrantPty, TheMenuComesUpAndEscEndsTheSessionWithItsDirectoryGone) {
   EXPECT_NE(env.find("\nZEB_BATCH=" + dir + "/L.BAT\n"), std::string::npos) << env;
   EXPECT_NE(env.find("\nPATH=" ZEB_BIN_DIR ":" + bin + ":"), std::string::npos) << env;
   EXPECT_EQ(env.find("ZEB_LOCKED="), std::string::npos) << env;
+  EXPECT_NE(env.find("\nZEB_IDLE=600\n"), std::string::npos) << env;
+  EXPECT_NE(env.find("\nZEB_LOG=" + root + "/audit.log\n"), std::string::npos) << env;
   EXPECT_NE(env.find("\n" + home + "\n"), std::string::npos) << env;  // ran in the home
   // The copy holds the launcher's head; the home's L.BAT is untouched.
   std::string head;
@@ -455,6 +468,42 @@ TEST_F(ZebrantPty, TheSessionDirectoryIsInTheRuntimeDirectoryWhenItIsUsable) {
     EXPECT_EQ(s.WaitExit(), 0) << s.ScreenText();
     EXPECT_FALSE(fs::exists(dir));
   }
+}
+
+// Under an interactive shell with job control: the job stopped at the menu
+// (kill -TSTP, as Ctrl+Z in a program does) gives the shell its prompt
+// back, only after zebcmd and the launcher have stopped; fg brings the menu
+// back, and Esc then ends the session.
+TEST_F(ZebrantPty, AStoppedSessionComesBackWithFg) {
+  const char kPrompt[] = "zeb$ ";
+  PtyOptions o = Options({});
+  o.argv = {"/bin/bash", "--norc", "--noprofile", "-i"};
+  o.env.push_back({"PS1", kPrompt});
+  o.env.push_back({"HISTFILE", "/dev/null"});
+  o.env.push_back({"INPUTRC", "/dev/null"});
+  PtySession s;
+  ASSERT_TRUE(s.Start(o)) << s.Error();
+  ASSERT_TRUE(s.WaitForText(kPrompt)) << s.ScreenText();
+  ASSERT_TRUE(s.Send(std::string(ZEB_BIN_DIR) + "/zebrant --home " + home + "\r"));
+  ASSERT_NO_FATAL_FAILURE(WaitForMainMenu(s));
+  ASSERT_TRUE(s.WaitQuiet(150));
+  const std::string children = ReadFile("/proc/" + std::to_string(s.Pid()) + "/task/" +
+                                        std::to_string(s.Pid()) + "/children");
+  const pid_t job = static_cast<pid_t>(std::atoi(children.c_str()));
+  ASSERT_GT(job, 0);
+  ASSERT_EQ(kill(-job, SIGTSTP), 0);
+  ASSERT_TRUE(s.WaitForText("Stopped")) << s.ScreenText();
+  EXPECT_TRUE(s.WaitUntil([&] { return s.CursorVisible() && !s.DecMode(1003); })) << s.ScreenText();
+  EXPECT_EQ(SessionDirs().size(), 1u);
+  s.ClearOutput();
+  ASSERT_TRUE(s.Send("fg\r"));
+  ASSERT_NO_FATAL_FAILURE(WaitForMainMenu(s));
+  ASSERT_TRUE(s.WaitQuiet(150));
+  s.SendEsc();
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Output().find(kPrompt) != std::string::npos; })) << s.ScreenText();
+  EXPECT_TRUE(SessionDirs().empty());
+  ASSERT_TRUE(s.Send("exit 0\r"));
+  EXPECT_EQ(s.WaitExit(), 0);
 }
 
 }  // namespace
