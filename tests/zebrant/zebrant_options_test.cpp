@@ -234,19 +234,20 @@ TEST(ZebrantEnvironment, AnOpenSessionKeepsTheShellAndWhatItDoesNotSet) {
 // that ZEB_CONF names is.
 struct ProgramRun {
   int status = -1;
-  std::string err;
+  std::string out, err;
 };
 
 ProgramRun RunZebrant(const std::vector<std::string>& args, const std::string& conf, const std::string& tmp) {
-  const std::string err_file = tmp + "/stderr";
+  const std::string err_file = tmp + "/stderr", out_file = tmp + "/stdout";
   ProgramRun r;
   const pid_t pid = fork();
   if (pid == 0) {
     const int fd = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(fd, 2);
+    const int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, 1);
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
-    dup2(null, 1);
     if (conf.empty()) unsetenv("ZEB_CONF");
     else setenv("ZEB_CONF", conf.c_str(), 1);
     setenv("TMPDIR", (tmp + "/t").c_str(), 1);
@@ -261,6 +262,7 @@ ProgramRun RunZebrant(const std::vector<std::string>& args, const std::string& c
   waitpid(pid, &st, 0);
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
   r.err = zebtest::ReadFile(err_file);
+  r.out = zebtest::ReadFile(out_file);
   return r;
 }
 
@@ -304,11 +306,17 @@ TEST(ZebrantProgram, WithoutATerminalItRefusesTheSessionButAnswersHelpAndVersion
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "This program must be run on a terminal.\n");
   EXPECT_TRUE(std::filesystem::is_empty(tmp / "t"));
-  for (const char* option : {"--help", "--version"}) {
-    r = RunZebrant({option}, conf, tmp.path());
-    EXPECT_EQ(r.status, 0) << option;
-    EXPECT_EQ(r.err, "") << option;
-  }
+  r = RunZebrant({"--help"}, conf, tmp.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.rfind("Usage: zebrant [--home DIR] [--locked] [--idle SECONDS] [--log syslog|FILE|off]\n"
+                        "       zebrant -c COMMAND\n", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("/etc/zebrant.conf"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("README.md"), std::string::npos) << r.out;
+  r = RunZebrant({"--version"}, conf, tmp.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "zebrant (Zebrant) 2.2\n");
 }
 
 }  // namespace
