@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# Builds the Debian package (scripts/package.sh) and checks it: lintian
+# without errors, the contents, the conffile, every manual page rendered
+# without a warning, and, as root on a machine where the package is not
+# installed yet, a real install (zebrant in /etc/shells, an admin's change
+# to /etc/zebrant.conf kept over a reinstall), remove and purge.
+# Runs unattended (no stdin needed) and installs what it needs.
+#   ZEB_PKG_INSTALL  auto (default: install when root and not installed),
+#                    yes (fail when it cannot), no
+# The package's build takes package.sh's knobs (ZEB_DIST_DIR, ...).
+# Exit code: 0 when every check passed.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+install_mode=${ZEB_PKG_INSTALL:-auto}
+packages=(lintian man-db groff-base)
+
+say() { printf 'package-check.sh: %s\n' "$*"; }
+failures=0
+fail() {
+  say "FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+
+deb=$("$root/scripts/package.sh" </dev/null | tail -n 1)
+changes=${deb%.deb}.changes
+"$root/scripts/package-deps.sh" "${packages[@]}"
+
+work=$(mktemp -d)
+trap 'rm -rf -- "$work"' EXIT
+
+# lintian: warnings are shown, errors fail.
+say "lintian $changes"
+if ! lintian --fail-on error --display-info "$changes" </dev/null; then
+  fail "lintian reports errors"
+fi
+
+# The contents.
+dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents"
+expected=(/etc/zebrant.conf /usr/share/zebrant/L.BAT /usr/share/zebrant/ZEBHelp.txt
+          /usr/share/doc/zebrant/copyright)
+programs=(zebpick zebinfo zebsetup zebhelp zebcmd zebterm)
+# The start program is packaged with the tree that builds it.
+[[ -f "$root/zebrant/CMakeLists.txt" ]] && programs+=(zebrant)
+for p in "${programs[@]}"; do expected+=("/usr/bin/$p"); done
+for f in "$root"/files/demo/*; do expected+=("/usr/share/zebrant/demo/${f##*/}"); done
+pages=()
+for f in "$root"/man/*.[1-8]; do
+  name=${f##*/}
+  pages+=("/usr/share/man/man${name##*.}/$name.gz")
+done
+expected+=("${pages[@]}")
+for f in "${expected[@]}"; do
+  grep -qxF -- "$f" "$work/contents" || fail "$f is not in the package"
+done
+grep -qE '^/usr/share/doc/zebrant/README\.md(\.gz)?$' "$work/contents" ||
+  fail "the README is not in /usr/share/doc/zebrant"
+for p in "${programs[@]}"; do
+  grep -qxF -- "/usr/share/man/man1/$p.1.gz" "$work/contents" || fail "no manual page for $p"
+done
+say "contents: ${#expected[@]} files checked"
+
+# The conffile, with every line a comment or empty.
+dpkg-deb -e "$deb" "$work/control"
+grep -qxF /etc/zebrant.conf "$work/control/conffiles" || fail "/etc/zebrant.conf is no conffile"
+dpkg-deb -x "$deb" "$work/root"
+if grep -vqE '^[[:space:]]*(#|$)' "$work/root/etc/zebrant.conf"; then
+  fail "/etc/zebrant.conf has lines that are not comments"
+fi
+for script in postinst postrm; do
+  [[ -f "$work/control/$script" ]] || fail "no $script"
+done
+grep -q 'add-shell /usr/bin/zebrant' "$work/control/postinst" || fail "postinst does not add the shell"
+grep -q 'remove-shell /usr/bin/zebrant' "$work/control/postrm" || fail "postrm does not remove the shell"
+
+# The manual pages render without a warning.
+for page in "${pages[@]}"; do
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$work/root$page" 2>&1 >/dev/null || echo "man failed")
+  if [[ -n "$warnings" ]]; then
+    fail "$page: $warnings"
+  fi
+done
+say "manual pages: ${#pages[@]} rendered"
+
+# A real install, remove and purge.
+can_install=1
+why=
+if [[ "$install_mode" == no ]]; then
+  can_install=0 why="ZEB_PKG_INSTALL=no"
+elif [[ $(id -u) -ne 0 ]]; then
+  can_install=0 why="not root"
+else
+  # An install of the admin's own is left alone.
+  status=$(dpkg-query -W -f='${Status}' zebrant 2>/dev/null || true)
+  if [[ -n "$status" && "$status" != *" not-installed" ]]; then
+    can_install=0 why="zebrant is on this machine already ($status)"
+  fi
+fi
+if ((can_install == 0)); then
+  if [[ "$install_mode" == yes ]]; then
+    fail "cannot install the package: $why"
+  else
+    say "install check skipped: $why"
+  fi
+else
+  say "installing $deb"
+  export DEBIAN_FRONTEND=noninteractive
+  dpkg -i "$deb" </dev/null || fail "dpkg -i failed"
+  for p in "${programs[@]}"; do
+    [[ -x "/usr/bin/$p" ]] || fail "/usr/bin/$p is not installed"
+  done
+  grep -qxF /usr/bin/zebrant /etc/shells || fail "/usr/bin/zebrant is not in /etc/shells"
+  # An installed program runs: without a terminal it refuses with status 1.
+  set +e
+  out=$(/usr/bin/zebterm </dev/null 2>&1)
+  rc=$?
+  set -e
+  [[ $rc -eq 1 && "$out" == *"must be run on a terminal"* ]] ||
+    fail "/usr/bin/zebterm without a terminal: status $rc, \"$out\""
+  man -w zebpick >/dev/null 2>&1 || fail "man does not find zebpick(1)"
+  man -w 5 zebrant-files >/dev/null 2>&1 || fail "man does not find zebrant-files(5)"
+  # An admin's change to the conffile survives a reinstall.
+  echo '# changed by the admin' >>/etc/zebrant.conf
+  dpkg -i "$deb" </dev/null || fail "dpkg -i over the installed package failed"
+  grep -qxF '# changed by the admin' /etc/zebrant.conf || fail "the change to /etc/zebrant.conf was lost"
+  grep -qxF /usr/bin/zebrant /etc/shells || fail "/usr/bin/zebrant left /etc/shells on a reinstall"
+  dpkg -r zebrant </dev/null || fail "dpkg -r failed"
+  ! grep -qxF /usr/bin/zebrant /etc/shells || fail "/usr/bin/zebrant is still in /etc/shells after dpkg -r"
+  [[ ! -e /usr/bin/zebpick ]] || fail "/usr/bin/zebpick is still there after dpkg -r"
+  [[ -e /etc/zebrant.conf ]] || fail "dpkg -r removed the conffile"
+  dpkg -P zebrant </dev/null || fail "dpkg -P failed"
+  [[ ! -e /etc/zebrant.conf ]] || fail "/etc/zebrant.conf is still there after the purge"
+  say "installed, reinstalled, removed and purged"
+fi
+
+if ((failures > 0)); then
+  say "$failures check(s) failed"
+  exit 1
+fi
+say "all checks passed"
