@@ -10,6 +10,7 @@
 #include "platform/crt.h"
 #include "platform/dos.h"
 #include "platform/program.h"
+#include "platform/session.h"
 #include "platform/textfile.h"
 
 MenuEntry MainMenuTable[kMaxMenuEntries + 1];
@@ -24,6 +25,10 @@ namespace {
 constexpr char kBatchFileName[] = "L.Bat";
 constexpr char kMainMenuFileName[] = "Menu.ZEB";
 constexpr int kFileNotFound = DosFileNotFound;
+
+// The launch batch file: "L.Bat" in the home, or in a session of its own
+// the session's copy that the interpreter runs.
+std::string BatchName = kBatchFileName;
 
 // The launch batch file as the interpreter that runs it left it to the
 // launcher: set when the interpreter runs "L.Bat" itself and the cut after
@@ -160,11 +165,13 @@ void CutBatchFile() {
   RunningHead.clear();
   BatchLineEnd = "\r\n";
   SetExitStatusOverride(-1);
+  BatchName = SessionBatchFile();
+  if (BatchName.empty()) BatchName = kBatchFileName;
   std::string host;
   uint64_t offset = 0;
   if (!RunningBatch(host, offset)) return;
   TextFile f;
-  Assign(f, kBatchFileName);
+  Assign(f, BatchName);
   if (!IsHostFile(f, host)) {
     // The interpreter reads another file (the head did not lead to the
     // home, or another batch file started the launcher): a block written
@@ -191,7 +198,7 @@ void WriteBatchHead() {
   std::string lines[kBatchHeadLineCount];
   BatchHeadLines(LauncherSettings.HomeDrive, LauncherSettings.HomeDir, lines);
   TextFile f;
-  Assign(f, kBatchFileName);
+  Assign(f, BatchName);
   // What is on the disk: after the cut, the head that is running; else the
   // file's first bytes, as many as the longest head takes.
   std::string onDisk = RunningHead;
@@ -213,7 +220,7 @@ void WriteBatchHead() {
     ReportCode(code);
     return;
   }
-  Assign(PendingHead, kBatchFileName);
+  Assign(PendingHead, BatchName);
   Rewrite(PendingHead);
   Write(PendingHead, wanted);
   Flush(PendingHead);
@@ -246,7 +253,7 @@ void LoadSubMenu() {
 void AppendLaunchCommands() {
   const MenuEntry& entry = SubMenuTable[CurrentEntry];
   TextFile f;
-  Assign(f, kBatchFileName);
+  Assign(f, BatchName);
   Append(f);
   CheckIOError();
 
