@@ -82,6 +82,35 @@ for page in "${pages[@]}"; do
 done
 say "manual pages: ${#pages[@]} rendered"
 
+# A session of the installed zebrant in a pseudo-terminal of 80x25 (script
+# gives the pty): a home made of the delivered files, the pick of the demo's
+# first entry (ls -l |PAUSE), a key for the pause, Esc in the main menu. The
+# listing and the pause must show, the session end with 0, the home's L.BAT
+# stay as it was and the session directory be gone.
+session_smoke() {
+  local home dos tmp before rc
+  home=$(mktemp -d /tmp/ZBCHKXXX)  # an 8.3 name, so the home lines need no alias
+  tmp=$(mktemp -d)
+  cp /usr/share/zebrant/demo/* /usr/share/zebrant/L.BAT /usr/share/zebrant/ZEBHelp.txt "$home/"
+  dos='\TMP\'$(basename "$home" | tr a-z A-Z)
+  printf '%s\r\nC011414040015050050050050050050150\r\n' "$dos" >"$home/ZEBSetup.set"
+  sed -i "5s/.*/cd ${dos//\\/\\\\}\r/" "$home/L.BAT"
+  before=$(md5sum <"$home/L.BAT")
+  set +e
+  (sleep 3; printf '\r'; sleep 1.5; printf '\r'; sleep 2; printf ' '; sleep 2; printf '\033'; sleep 3) |
+    env -u XDG_RUNTIME_DIR TMPDIR="$tmp" TERM=xterm timeout 60 \
+      script -qfec "stty rows 25 cols 80; exec /usr/bin/zebrant --home '$home'" /dev/null >"$work/session" 2>&1
+  rc=$?
+  set -e
+  [[ $rc -eq 0 ]] || fail "the zebrant session ended with $rc"
+  grep -aq 'ZEBHelp.txt' "$work/session" || fail "the session did not show the listing of the demo's first entry"
+  grep -aq 'Press any key to continue' "$work/session" || fail "the session did not pause after the listing"
+  [[ "$(md5sum <"$home/L.BAT")" == "$before" ]] || fail "the session changed the home's L.BAT"
+  [[ -z "$(ls -A "$tmp")" ]] || fail "the session directory was left in $tmp"
+  rm -rf -- "$home" "$tmp"
+  say "a zebrant session ran a pick of the demo home"
+}
+
 # A real install, remove and purge.
 can_install=1
 why=
@@ -117,6 +146,7 @@ else
   set -e
   [[ $rc -eq 1 && "$out" == *"must be run on a terminal"* ]] ||
     fail "/usr/bin/zebterm without a terminal: status $rc, \"$out\""
+  [[ " ${programs[*]} " == *" zebrant "* ]] && session_smoke
   man -w zebpick >/dev/null 2>&1 || fail "man does not find zebpick(1)"
   man -w 5 zebrant-files >/dev/null 2>&1 || fail "man does not find zebrant-files(5)"
   # An admin's change to the conffile survives a reinstall.
