@@ -53,8 +53,9 @@ expected+=("${pages[@]}")
 for f in "${expected[@]}"; do
   grep -qxF -- "$f" "$work/contents" || fail "$f is not in the package"
 done
-grep -qE '^/usr/share/doc/zebrant/README\.md(\.gz)?$' "$work/contents" ||
-  fail "the README is not in /usr/share/doc/zebrant"
+# Uncompressed: the programs' --help names this path.
+grep -qxF /usr/share/doc/zebrant/README.md "$work/contents" ||
+  fail "/usr/share/doc/zebrant/README.md is not in the package"
 for p in "${programs[@]}"; do
   grep -qxF -- "/usr/share/man/man1/$p.1.gz" "$work/contents" || fail "no manual page for $p"
 done
@@ -147,6 +148,16 @@ else
   [[ $rc -eq 1 && "$out" == *"must be run on a terminal"* ]] ||
     fail "/usr/bin/zebterm without a terminal: status $rc, \"$out\""
   [[ " ${programs[*]} " == *" zebrant "* ]] && session_smoke
+  # --version and --help (the six through platform/options.h, zebrant by
+  # its own): the version, and the README where the package put it.
+  version=$(dpkg-deb -f "$deb" Version)
+  for p in "${programs[@]}"; do
+    [[ "$p" == zebrant || -f "$root/platform/options.h" ]] || continue
+    out=$("/usr/bin/$p" --version </dev/null 2>&1) || fail "$p --version ended with $?"
+    [[ "$out" == *" $version"* ]] || fail "$p --version says \"$out\", not $version"
+    out=$("/usr/bin/$p" --help </dev/null 2>&1) || fail "$p --help ended with $?"
+    [[ "$out" == *"/usr/share/doc/zebrant/README.md"* ]] || fail "$p --help does not name the installed README"
+  done
   man -w zebpick >/dev/null 2>&1 || fail "man does not find zebpick(1)"
   man -w 5 zebrant-files >/dev/null 2>&1 || fail "man does not find zebrant-files(5)"
   # An admin's change to the conffile survives a reinstall.
