@@ -23,10 +23,12 @@ packages=(dpkg-dev debhelper fakeroot cmake g++ make)
 # The package's version is the project's.
 version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
 project=$(sed -n 's/^project(Zebrant VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
-banner=$(sed -n 's/^#define ZEB_VERSION "\(.*\)"/\1/p' "$root/common/banner.h")
+# The programs' banner and --version take theirs from one define.
+banner=$(cat "$root"/platform/*.h "$root"/common/*.h 2>/dev/null |
+         sed -n 's/^#define ZEB_VERSION "\(.*\)"/\1/p' | head -n 1)
 if [[ "$version" != "$project" || "$version" != "$banner" ]]; then
   echo "package.sh: debian/changelog says $version, CMakeLists.txt $project," \
-       "common/banner.h $banner" >&2
+       "ZEB_VERSION ${banner:-(not found)}" >&2
   exit 1
 fi
 arch=$(dpkg --print-architecture)
