@@ -2,9 +2,9 @@
 # Builds the Debian package dist/zebrant_<version>_<arch>.deb (with the
 # source package, .changes and .buildinfo beside it) from this source tree.
 # It installs what it needs with apt-get (as root, or through sudo), copies
-# the tree's files (git's tracked and untracked ones, not ignored ones) into
-# a staging directory and runs dpkg-buildpackage there, so nothing is
-# written beside the tree and a clean checkout builds as it is.
+# the files that git tracks (as they stand in the work tree) into a staging
+# directory and runs dpkg-buildpackage there, so nothing is written beside
+# the tree, and builds and scratch files lying in it stay out.
 #   ZEB_DIST_DIR       where the package goes (default: dist in the tree)
 #   ZEB_PKG_BUILD_DIR  the staging directory (default: build-deb in the tree)
 #   ZEB_BUILD_JOBS     parallel compile jobs (default: the processors, at most 6)
@@ -38,7 +38,7 @@ rm -rf "$stage"
 mkdir -p "$src"
 if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   # Files deleted but not yet committed are left out.
-  (cd "$root" && git ls-files -z --cached --others --exclude-standard |
+  (cd "$root" && git ls-files -z --cached |
      while IFS= read -r -d '' f; do [[ -e "$f" || -L "$f" ]] && printf '%s\0' "$f"; done |
      tar --null -T - -cf -) | tar -C "$src" -xf -
 else
