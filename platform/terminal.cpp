@@ -35,6 +35,7 @@
 #include "platform/program.h"
 #include "platform/terminal_profile.h"
 #include "platform/terminal_writer.h"
+#include "platform/textfile.h"
 #include "platform/video.h"
 
 namespace {
@@ -120,6 +121,7 @@ void OnFatalSignal(int sig, siginfo_t* info, void*) {
     g.active = 0;
     RestoreForSignal();
   }
+  RemoveTempFilesNow();  // a save cut short leaves only the old file
   sigaction(sig, &g.old[sig], nullptr);
   // A real fault happens again when the handler returns; a sent one is raised.
   if (!IsFaultSignal(sig) || !info || info->si_code <= 0) raise(sig);
