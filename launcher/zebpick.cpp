@@ -26,10 +26,6 @@ constexpr char kBatchFileName[] = "L.Bat";
 constexpr char kMainMenuFileName[] = "Menu.ZEB";
 constexpr int kFileNotFound = DosFileNotFound;
 
-// The launch batch file: "L.Bat" in the home, or in a session of its own
-// the session's copy that the interpreter runs.
-std::string BatchName = kBatchFileName;
-
 // The launch batch file as the interpreter that runs it left it to the
 // launcher: set when the interpreter runs "L.Bat" itself and the cut after
 // the launcher's line worked.
@@ -156,6 +152,12 @@ void LoadMenu(const std::string& name, MenuEntry table[], bool keepPath, bool im
   CheckIOError();
   EntryCount = count;
 }
+}  // namespace
+
+namespace {
+// The launch batch file: "L.Bat" in the home, or in a session of its own
+// the session's copy that the interpreter runs.
+std::string BatchName = kBatchFileName;
 }  // namespace
 
 void CutBatchFile() {

@@ -30,9 +30,12 @@
 #include "platform/crt.h"
 #include "platform/keydecode.h"
 #include "platform/linux_keyboard.h"
+#include "platform/monoclock.h"
 #include "platform/mouse_reports.h"
 #include "platform/posixio.h"
 #include "platform/program.h"
+#include "platform/rawmode.h"
+#include "platform/stopsignal.h"
 #include "platform/terminal_profile.h"
 #include "platform/terminal_writer.h"
 #include "platform/textfile.h"
@@ -143,17 +146,7 @@ void TakeTerminalBack() {
 void OnStopSignal(int) {
   const int saved_errno = errno;
   if (g.active) RestoreForSignal();
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  struct sigaction mine {};
-  sigaction(SIGTSTP, &dfl, &mine);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(SIGTSTP);  // stops here; SIGCONT's handler brings the modes back
-  sigaction(SIGTSTP, &mine, nullptr);
+  StopByDefault(SIGTSTP);  // stops here; SIGCONT's handler brings the modes back
   // In an orphaned process group the stop is discarded and no SIGCONT
   // comes: take the terminal back here as well (twice does no harm).
   TakeTerminalBack();
@@ -215,27 +208,15 @@ void UninstallHandlers() {
   }
 }
 
-termios MakeRaw(const termios& t) {
-  termios r = t;
-  r.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  r.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP | PARMRK);
-  r.c_oflag &= ~static_cast<tcflag_t>(OCRNL | ONLCR);  // the writer's CR and LF go out as they are
-  r.c_cflag |= CS8;
-  r.c_cc[VMIN] = 1;
-  r.c_cc[VTIME] = 0;
-  return r;
-}
+// The writer's CR and LF go out as they are.
+termios MakeRaw(const termios& t) { return RawModeOf(t, RawOutput::AsWritten); }
 
 void CopyInto(char* dst, size_t cap, size_t& len, const std::string& s) {
   len = s.size() < cap ? s.size() : cap;
   std::memcpy(dst, s.data(), len);
 }
 
-long long NowMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
+long long NowMs() { return MonotonicMs(); }
 
 void SleepMs(int ms) {
   if (ms <= 0) return;
@@ -326,7 +307,7 @@ class TerminalBackend : public Backend {
   // After the terminal's own modes are back: the keys typed while the mouse
   // reports were drained go back to the terminal's input.
   void ReturnTyped() {
-    ReturnTypedBytes(kInFd, typed_);
+    (void)ReturnTypedBytes(kInFd, typed_);
     typed_.clear();
   }
   void TakeBack() {

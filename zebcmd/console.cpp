@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,7 +13,11 @@
 
 #include "platform/cp437.h"
 #include "platform/keydecode.h"
+#include "platform/mouse_reports.h"
 #include "platform/posixio.h"
+#include "platform/rawmode.h"
+#include "platform/session.h"
+#include "platform/stopsignal.h"
 #include "platform/terminal.h"
 
 namespace zebcmd {
@@ -33,15 +36,6 @@ constexpr std::string_view kProgramRestore =
     "\x1b[?9l\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l"
     "\x1b[?25h";
 constexpr std::string_view kColourReset = "\x1b[0m";
-// The device status request and the terminal's answer "no malfunction". Its
-// answer comes after every report the terminal sent before it. (The cursor
-// position answer would not do: CSI 1;2R is also Shift+F3.)
-constexpr std::string_view kStatusRequest = "\x1b[5n";
-constexpr std::string_view kStatusAnswer = "\x1b[0n";
-// How long to wait for that answer; a terminal that once did not answer in
-// time is given only the short wait afterwards.
-constexpr int kStatusWaitMs = 300;
-constexpr int kStatusShortWaitMs = 30;
 
 // ---- State ---------------------------------------------------------------------
 
@@ -52,8 +46,9 @@ struct Console {
   bool have_modes = false;
   termios start{};  // the modes zebcmd found
   termios raw{};    // its raw mode
+  termios program{};  // the modes a program starts in: the found ones (locked: no suspend key)
+  bool locked = false;  // the session is locked down
   bool raw_on = false;
-  bool status_answered = true;  // the terminal answered the last status request
   KeyDecoder decoder;
   std::deque<InputEvent> keys;  // keys already read, for the next key wait
   std::string_view prompt;      // the prompt of the key wait in progress
@@ -66,6 +61,7 @@ volatile sig_atomic_t g_raw_active = 0;   // the terminal is in zebcmd's raw mod
 volatile sig_atomic_t g_continued = 0;    // continued after a stop
 volatile sig_atomic_t g_in_program = 0;   // a program runs (from just before its start)
 volatile sig_atomic_t g_ending = 0;       // an ending signal that waits for the program
+volatile sig_atomic_t g_hung_up = 0;      // the terminal hung up while a program ran
 SelfPipe g_wake;                          // wakes the key wait
 
 // The signals whose default ends zebcmd, with what they did before zebcmd's
@@ -74,24 +70,13 @@ std::vector<int> g_end_signals;
 struct sigaction g_before[NSIG];
 bool g_handled[NSIG];
 
-// Raw mode for zebcmd's own key reads: no line editing, no echo, no signal
-// keys (Ctrl+C arrives as a byte), no flow control or CR translation on
-// input. Output processing stays on, so "\n" still ends a line with CR LF.
-termios MakeRaw(const termios& t) {
-  termios r = t;
-  r.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  r.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP);
-  r.c_cc[VMIN] = 1;
-  r.c_cc[VTIME] = 0;
-  return r;
-}
+// Raw mode for zebcmd's own key reads (Ctrl+C arrives as a byte). Output
+// processing stays on, so "\n" still ends a line with CR LF.
+termios MakeRaw(const termios& t) { return RawModeOf(t, RawOutput::Processed); }
 
 // A stop (SIGTTOU, for modes set from the background) interrupts the call;
 // it is made again once zebcmd is continued.
-void SetMode(const termios& t) {
-  while (tcsetattr(kIn, TCSADRAIN, &t) != 0 && errno == EINTR) {
-  }
-}
+void SetMode(const termios& t) { (void)SetTerminalModes(kIn, t); }
 
 // ---- Signal handlers (async-signal-safe calls only) ----------------------------
 
@@ -131,13 +116,12 @@ void DieBy(int sig) {
 // the signal in AfterProgram. At any other time zebcmd ends at once.
 void OnEndSignal(int sig) {
   if (g_in_program && !IsFault(sig)) {
-    if (!g_ending) g_ending = sig;
+    if (sig == SIGHUP) g_hung_up = 1;
+    if (!g_ending || sig == SIGHUP) g_ending = sig;
     return;
   }
   DieBy(sig);
 }
-
-void InstallStop();
 
 // A stop in raw mode gives the terminal its modes back first, but only from
 // the foreground (a background process that sets modes is stopped again by
@@ -146,13 +130,7 @@ void InstallStop();
 void OnStop(int) {
   int saved = errno;
   if (g_raw_active && g.have_modes && HasTheTerminal()) tcsetattr(kIn, TCSANOW, &g.start);
-  signal(SIGTSTP, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(SIGTSTP);  // stops here (an orphaned process group goes on at once)
-  InstallStop();
+  StopByDefault(SIGTSTP);  // stops here (an orphaned process group goes on at once)
   g_continued = 1;
   PokeSelfPipe(g_wake);
   errno = saved;
@@ -219,12 +197,6 @@ void BeginPrompt(std::string_view prompt) {
   g_continued = 0;
   g.prompt = prompt;
   WriteTerminal(Cp437ToTerminal(prompt, g.utf8));
-}
-
-long long NowMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 // ---- Keys -----------------------------------------------------------------------
@@ -299,55 +271,19 @@ bool IsCtrlC(const InputEvent& k) { return k.kind == InputEvent::Key && k.ch == 
 // Gives typed keys back to the terminal's input queue, for the next program;
 // where the system refuses that, zebcmd keeps them for its own next key wait.
 void GiveBack(const std::string& typed) {
-  size_t i = 0;
-  for (; i < typed.size(); ++i)
-    if (ioctl(kIn, TIOCSTI, &typed[i]) != 0) break;
-  if (i == typed.size()) return;
+  const size_t given = ReturnTypedBytes(kIn, typed);
+  if (given == typed.size()) return;
   std::vector<InputEvent> events;
-  g.decoder.Feed(std::string_view(typed).substr(i), events);
+  g.decoder.Feed(std::string_view(typed).substr(given), events);
   g.decoder.Timeout(events);
   KeepKeys(events);
 }
 
 // Reads what the terminal sends up to its answer to a status request, and
-// drops the mouse reports in it. Runs in raw mode. Each item is told apart by
-// its own decoder, a byte at a time; the bytes of keys are given back.
+// drops the mouse reports in it (in raw mode); the keys typed meanwhile go
+// back.
 void DropMouseReports() {
-  WriteTerminal(kStatusRequest);
-  KeyDecoder items(g.utf8);
-  std::string item, typed;
-  std::vector<InputEvent> events;
-  const long long deadline = NowMs() + (g.status_answered ? kStatusWaitMs : kStatusShortWaitMs);
-  g.status_answered = false;
-  for (;;) {
-    long long left = deadline - NowMs();
-    if (left <= 0) break;
-    unsigned char c;
-    int wait = items.Pending() ? KeyDecoder::kEscTimeoutMs : static_cast<int>(left);
-    int r = ReadByte(wait, c);
-    if (r < 0) break;
-    events.clear();
-    if (r > 0) {
-      item.push_back(static_cast<char>(c));
-      items.Feed(std::string_view(item).substr(item.size() - 1), events);
-    } else if (items.Pending()) {
-      items.Timeout(events);
-    } else {
-      continue;
-    }
-    if (items.Pending()) continue;
-    if (item == kStatusAnswer) {
-      g.status_answered = true;
-      break;
-    }
-    for (const InputEvent& e : events) {
-      if (e.kind == InputEvent::Key) {
-        typed += item;
-        break;
-      }
-    }
-    item.clear();
-  }
+  const std::string typed = DropMouseReportsInFlight(kIn, kOut, g.decoder);
   if (!typed.empty()) GiveBack(typed);
 }
 
@@ -360,10 +296,20 @@ void OpenConsole() {
   g.decoder = KeyDecoder(g.utf8);
   if (g.tty_in) g.have_modes = tcgetattr(kIn, &g.start) == 0;
   if (g.have_modes) g.raw = MakeRaw(g.start);
+  g.locked = SessionLocked();
+  g.program = g.start;
+  // Locked down, the programs run without the terminal's suspend key, so
+  // that Ctrl+Z stops nothing.
+  if (g.locked) g.program.c_cc[VSUSP] = _POSIX_VDISABLE;
   OpenSelfPipe(g_wake);
   SignalsThatEndTheProcess(g_end_signals);
   for (int sig : g_end_signals) {
     if (sig == SIGINT || sig <= 0 || sig >= NSIG) continue;
+    // Locked down, Ctrl+\ typed between programs ends nothing.
+    if (g.locked && sig == SIGQUIT) {
+      Install(sig, SIG_IGN);
+      continue;
+    }
     if (sigaction(sig, nullptr, &g_before[sig]) != 0) continue;
     // A signal that zebcmd's caller ignores (nohup) stays ignored.
     if (!(g_before[sig].sa_flags & SA_SIGINFO) && g_before[sig].sa_handler == SIG_IGN) continue;
@@ -371,9 +317,14 @@ void OpenConsole() {
     g_handled[sig] = true;
   }
   Install(SIGINT, OnInterrupt);
-  InstallStop();
+  if (g.locked)
+    Install(SIGTSTP, SIG_IGN);  // nothing stops a locked-down session
+  else
+    InstallStop();
   Install(SIGCONT, OnContinue);
 }
+
+bool Locked() { return g.locked; }
 
 void CloseConsole() {
   RawOff();
@@ -394,7 +345,7 @@ void ClearTerminal() { WriteTerminal("\x1b[H\x1b[2J"); }
 bool TakeInterrupt() {
   if (!g_interrupted) return false;
   g_interrupted = 0;
-  return true;
+  return !g.locked;
 }
 
 bool AskTerminate() {
@@ -429,7 +380,7 @@ bool PauseForKey() {
   InputEvent k;
   Wait w = NextKey(k);
   bool go_on = true;
-  if (w == Wait::Interrupt || (w == Wait::Key && IsCtrlC(k))) {
+  if (!g.locked && (w == Wait::Interrupt || (w == Wait::Key && IsCtrlC(k)))) {
     Out("^C\n");
     go_on = !AskTerminate();
   } else {
@@ -443,7 +394,15 @@ bool PauseForKey() {
 void BeforeProgram() {
   Install(SIGINT, SIG_IGN);
   if (g_handled[SIGQUIT]) Install(SIGQUIT, SIG_IGN);
+  if (g.locked && g.tty_in && g.have_modes) SetMode(g.program);
   g_in_program = 1;
+}
+
+bool HangUpNoted() { return g_hung_up != 0; }
+
+void NoteHangUp() {
+  g_hung_up = 1;
+  g_ending = SIGHUP;
 }
 
 void AfterProgram(bool killed) {

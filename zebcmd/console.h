@@ -36,8 +36,16 @@ void OutBytes(std::string_view bytes);
 // Clears the terminal in the colours in force.
 void ClearTerminal();
 
-// Whether a SIGINT came since the last call (and forgets it).
+// Whether a SIGINT came since the last call (and forgets it); never when
+// the session is locked down.
 bool TakeInterrupt();
+
+// The session is locked down (SessionLocked()): Ctrl+C and Ctrl+\ end only
+// the program that runs, never the batch (no terminate question, also not
+// at PAUSE), and Ctrl+Z stops nothing: the programs run without the
+// terminal's suspend key, zebcmd ignores SIGTSTP, and a program that stops
+// itself is continued.
+bool Locked();
 
 // "Press any key to continue . . ." and one key; Ctrl+C there asks the
 // terminate question. False when the user ends the batch.
@@ -51,7 +59,14 @@ bool AskTerminate();
 // shown, and after a program that a signal ended the colours reset), and
 // mouse reports still in flight are read and dropped, so that none reaches
 // PAUSE or the next program.
+// A hang-up while a program runs (SIGHUP, or the terminal's end) ends
+// zebcmd by SIGHUP in AfterProgram, once the program's processes are gone.
 void BeforeProgram();
 void AfterProgram(bool killed_by_signal);
+
+// The terminal hung up while a program ran; noted by the SIGHUP handler or
+// by the wait for the program.
+bool HangUpNoted();
+void NoteHangUp();
 
 }  // namespace zebcmd

@@ -48,14 +48,11 @@ bool ReadLocked(std::string_view value, bool& locked, std::string& why) {
 }
 
 bool ReadIdle(std::string_view value, int& seconds, std::string& why) {
-  long n = 0;
   bool digits = !value.empty();
+  long n = 0;
   for (char c : value) {
-    if (c < '0' || c > '9' || n > kMaxIdleSeconds) {
-      digits = false;
-      break;
-    }
-    n = n * 10 + (c - '0');
+    if (c < '0' || c > '9') digits = false;
+    else if (n <= kMaxIdleSeconds) n = n * 10 + (c - '0');
   }
   if (!digits) {
     why = Quoted(value) + " is not a number of seconds";

@@ -21,12 +21,12 @@
 
 extern char** environ;
 
-namespace zebrant {
-namespace {
-
 #ifndef ZEB_PROJECT_VERSION
 #define ZEB_PROJECT_VERSION "2.2"
 #endif
+
+namespace zebrant {
+namespace {
 
 // A configuration file larger than this is no configuration file.
 constexpr off_t kMaxConfigBytes = 1 << 20;
@@ -57,7 +57,7 @@ constexpr const char kUsage[] =
     "$XDG_RUNTIME_DIR or the temporary directory, removed when it ends.\n"
     "\n"
     "Exit status: the menu system's; 1 when it cannot start; 2 for a bad option\n"
-    "or configuration.\n"
+    "or configuration, or when no home directory is given.\n"
     "\n"
     "More in README.md: /usr/share/doc/zebrant/README.md when installed from the\n"
     "package, else in the source tree.\n";

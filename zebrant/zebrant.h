@@ -8,8 +8,9 @@
 // file ZEB_CONF names) and the command line, which wins. The session runs
 // zebcmd on a private copy of the home's L.BAT in a directory of its own,
 // removed when the session ends.
-// Exit codes: zebcmd's when the session ran; 1 when it could not start (no
-// terminal, no L.BAT, a locked -c); 2 for a bad option or configuration.
+// Exit codes: zebcmd's when the session ran (-c: the shell's); 1 when it
+// could not start (no terminal, no L.BAT, a locked -c); 2 for a bad option
+// or configuration, or when no home directory is given.
 #pragma once
 #include <string>
 #include <vector>

@@ -291,6 +291,56 @@ TEST_F(ZebcmdPty, PipesRedirectionAndQuotesRunAsWritten) {
   EXPECT_EQ(ReadFile(home + "/OUT/count.txt").find('1') != std::string::npos, true);
 }
 
+// The standard output of a shell command line, as the test sees it.
+std::string ShellOutput(const std::string& line) {
+  std::string out;
+  FILE* f = popen(line.c_str(), "r");
+  if (!f) return out;
+  char buf[256];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  pclose(f);
+  return out;
+}
+
+// A line that starts with no internal command runs as /bin/sh -c runs it:
+// every command of a ";" list, "||" and "&&", quotes, $VAR, globs, "~" in
+// arguments and in the first word, the shell's own words ("for", an
+// assignment); the first word is still found as a
+// name (any case) and one that names nothing is refused. EXIT ends the
+// batch and zebcmd, with exit code 0.
+TEST_F(ZebcmdPty, ProgramLinesRunAsShellLines) {
+  fs::create_directories(home + "/G/TOOLS");
+  WriteFile(home + "/G/a.TXT", "", 0644);
+  WriteFile(home + "/G/b.TXT", "", 0644);
+  WriteFile(home + "/G/c.doc", "", 0644);
+  WriteFile(home + "/G/note", "the note\n", 0644);
+  WriteFile(home + "/G/TOOLS/tool", "#!/bin/sh\necho \"tool $*\"\n", 0755);
+  std::string bat = Batch("T.BAT", CrLf({"@echo off", "uname -s; uname -m", "id -u; SAY hi",
+                                        "false || SAY x", "true && SAY y", "false && SAY never",
+                                        "printf '[%s]' \"a  b\" 'c;d' z\\ w; printf '\\n'",
+                                        "printf '%s\\n' \"$HOME\"", "CD \\G", "ls *.TXT",
+                                        "cat ~/note", "~/TOOLS/tool one", "for w in p q; do SAY $w; done",
+                                        "X=5; printf '%s\\n' \"$X\"", "NOSUCH; SAY after",
+                                        "SAY one;SAY two", "EXIT", "SAY never reached"}));
+  PtySession s;
+  PtyOptions o;
+  o.argv = {ZEB_BIN_DIR "/zebcmd", bat};
+  o.cwd = home;
+  const char* path = std::getenv("PATH");
+  o.env = {{"ZEB_DRIVES", "D=" + home}, {"HOME", home + "/G"},
+           {"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}};
+  ASSERT_TRUE(s.Start(o)) << s.Error();
+  ASSERT_EQ(s.WaitExit(10000), 0) << s.ScreenText();
+  std::string expected = ShellOutput("uname -s; uname -m; id -u");
+  expected += "hi\nx\ny\n[a  b][c;d][z w]\n" + home + "/G\na.TXT  b.TXT\nthe note\ntool one\np\nq\n5\n"
+              "Bad command or file name\none\ntwo\n";
+  std::string screen = s.ScreenText();
+  while (!screen.empty() && screen.back() == '\n') screen.pop_back();
+  EXPECT_EQ(screen + "\n", expected);
+  EXPECT_FALSE(s.SanitizerReported()) << s.Output();
+}
+
 // DOS-style pipes on program lines and after ECHO and TYPE: each command
 // after a bar is found as a first word is (any case, through the PATH, by a
 // DOS or a Linux path); a bar in quotes is no pipe; a command after a bar
@@ -960,3 +1010,136 @@ TEST_F(ZebcmdPty, ContinuedAtPauseTheQuestionStaysOnce) {
 
 }  // namespace
 
+
+namespace {
+
+// The processes whose session is sid (the pty's session), from /proc.
+std::vector<pid_t> SessionProcesses(pid_t sid) {
+  std::vector<pid_t> found;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const std::string name = e.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream f(e.path() / "stat");
+    std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const size_t p = all.rfind(')');
+    if (p == std::string::npos) continue;
+    char state = 0;
+    long ppid = 0, pgrp = 0, session = 0;
+    if (std::sscanf(all.c_str() + p + 2, "%c %ld %ld %ld", &state, &ppid, &pgrp, &session) != 4) continue;
+    if (session == sid && state != 'Z') found.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  return found;
+}
+
+// Waits (sleeping, at most ms) until the session has no process left.
+bool SessionEnds(pid_t sid, int ms) {
+  for (int waited = 0; waited < ms; waited += 20) {
+    if (SessionProcesses(sid).empty()) return true;
+    usleep(20 * 1000);
+  }
+  return SessionProcesses(sid).empty();
+}
+
+// The terminal hangs up (the window closed: the pty's master closed) while
+// a program runs: a program that ends on SIGHUP, one that ignores it, and
+// a pager on a big file that ignores it too. Nothing of the session stays
+// running: zebcmd ends the program's processes (SIGKILL after 2 s for those
+// that ignore the hang-up) and then itself, by SIGHUP, without running the
+// next line. Also where zebcmd is not the session's leader (a shell runs
+// it), so that only the terminal's end tells it.
+TEST_F(ZebcmdPty, AHangUpWhileAProgramRunsEndsTheWholeSession) {
+  std::string big;
+  for (int i = 0; i < 2000; ++i) big += "line " + std::to_string(i) + "\n";
+  WriteFile(home + "/BIG.TXT", big, 0644);
+  struct Case {
+    const char* what;
+    const char* line;
+    bool leader;  // zebcmd leads the session (else a shell runs it)
+  } cases[] = {
+      {"ends on SIGHUP", "sleep 300", true},
+      {"ignores SIGHUP", "trap '' HUP; sleep 300", true},
+      {"a pager that ignores it", "trap '' HUP; more BIG.TXT", true},
+      {"ignores SIGHUP, under a shell", "trap '' HUP; sleep 300", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(logfile);
+    std::string bat = Batch("H.BAT", CrLf({"@echo off", "MARK started", c.line, "MARK after"}));
+    PtySession s;
+    PtyOptions o;
+    o.argv = c.leader ? std::vector<std::string>{ZEB_BIN_DIR "/zebcmd", bat}
+                      : std::vector<std::string>{"/bin/sh", "-c", ZEB_BIN_DIR "/zebcmd " + bat + "; true"};
+    o.cwd = home;
+    const char* path = std::getenv("PATH");
+    o.env = {{"ZEB_DRIVES", "D=" + home}, {"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}};
+    ASSERT_TRUE(s.Start(o)) << s.Error();
+    const pid_t sid = s.Pid();
+    // The program runs once the session holds it beside zebcmd (and the
+    // shell that runs the line). Nothing is shown meanwhile: the state is
+    // looked at every 20 ms.
+    const size_t least = c.leader ? 2 : 3;
+    for (int i = 0; i < 1000 && !(Log() == "started\n" && SessionProcesses(sid).size() >= least); ++i)
+      s.Pause(20);
+    ASSERT_EQ(Log(), "started\n") << s.ScreenText();
+    s.Pause(200);
+    const size_t before = SessionProcesses(sid).size();
+    s.HangUp();
+    if (c.leader) {
+      const int status = s.WaitExit(8000);
+      EXPECT_EQ(status, 128 + SIGHUP);
+    }
+    EXPECT_TRUE(SessionEnds(sid, 8000)) << SessionProcesses(sid).size() << " of " << before << " left";
+    EXPECT_EQ(Log(), "started\n");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A locked-down session (ZEB_LOCKED=1): Ctrl+C and Ctrl+\ typed while a
+// program runs end that program and the batch goes straight on, without
+// the terminate question; Ctrl+Z stops nothing (the program runs without
+// the terminal's suspend key, and one that stops itself goes on); Ctrl+C
+// at PAUSE is a key like any other. The terminal's modes are as they were
+// at the end.
+TEST_F(ZebcmdPty, LockedDownCtrlCEndsOnlyTheProgramAndNothingStops) {
+  Script("WAITER", "echo \"waiting $1\"\nexec sleep 30");
+  Script("SELFSTOP", "kill -TSTP $$\necho \"went on\" >> '" + logfile + "'");
+  std::string bat = Batch("T.BAT", CrLf({"@echo off", "WAITER one", "MARK after one", "WAITER two",
+                                        "MARK after two", "WAITER three", "MARK after three", "SELFSTOP",
+                                        "PAUSE", "MARK after pause"}));
+  PtySession s;
+  PtyOptions o;
+  o.argv = {ZEB_BIN_DIR "/zebcmd", bat};
+  o.cwd = home;
+  const char* path = std::getenv("PATH");
+  o.env = {{"ZEB_DRIVES", "D=" + home}, {"ZEB_LOCKED", "1"},
+           {"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}};
+  ASSERT_TRUE(s.Start(o)) << s.Error();
+  ASSERT_TRUE(s.WaitForText("waiting one")) << s.ScreenText();
+  s.Pause(100);
+  s.Send("\x03");  // Ctrl+C
+  ASSERT_TRUE(s.WaitForText("waiting two")) << s.ScreenText();
+  s.Pause(100);
+  s.Send("\x1c");  // Ctrl+\ .
+  ASSERT_TRUE(s.WaitForText("waiting three")) << s.ScreenText();
+  EXPECT_EQ(s.CurrentTermios().c_cc[VSUSP], _POSIX_VDISABLE) << "the suspend key is off";
+  s.Send("\x1a");  // Ctrl+Z: a byte for the program, no stop
+  s.Pause(300);
+  const pid_t sleeper = OnlyChild(s.Pid());
+  ASSERT_GT(sleeper, 0);
+  EXPECT_NE(ProcState(sleeper), 'T');
+  EXPECT_NE(ProcState(s.Pid()), 'T');
+  s.Send("\x03");
+  ASSERT_TRUE(s.WaitForText("Press any key to continue . . .")) << s.ScreenText();
+  s.Pause(100);
+  s.Send("\x03");  // Ctrl+C at PAUSE: a key
+  ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
+  EXPECT_EQ(Log(), "after one\nafter two\nafter three\nwent on\nafter pause\n");
+  EXPECT_FALSE(s.Find("Terminate batch job").has_value()) << s.ScreenText();
+  EXPECT_EQ(zebpty::TermiosString(s.CurrentTermios()), zebpty::TermiosString(s.InitialTermios()));
+  EXPECT_FALSE(s.SanitizerReported()) << s.Output();
+}
+
+}  // namespace
