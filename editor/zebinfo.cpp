@@ -207,6 +207,7 @@ void FillBrowserOptions(const Settings& s, BrowserOptions& o) {
 int ZebInfoMain() {
   KeyMouseProgram = KeyMouseUser::Editor;
   StartConsole();
+  SetInterruptEndsProgram(true);  // Ctrl+C leaves every screen
   InitScreen();
   InitWinTTT();
   InitKeyMouse();

@@ -196,6 +196,7 @@ void SaveSetup() {
 int ZebSetupMain() {
   KeyMouseProgram = KeyMouseUser::Setup;
   StartConsole();
+  SetInterruptEndsProgram(true);  // Ctrl+C leaves every screen
   InitScreen();
   InitWinTTT();
   InitKeyMouse();

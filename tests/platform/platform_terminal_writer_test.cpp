@@ -499,6 +499,8 @@ TEST(TerminalWriter, BlanksToTheRowsEndAreErased) {
     }
     CursorState cur;
     cur.start = 0x20;
+    cur.x = 5;  // after the new text: the erase leaves it there
+    cur.y = 3;
     const std::string long_line(70, 'L');
     for (int c = 0; c < 70; ++c) vram[(3 * kScreenCols + c) * 2] = 'L';
     w.Frame(vram.data(), cur);
@@ -693,7 +695,7 @@ TEST(TerminalWriter, FirstFrameClearsInTheCommonestBackground) {
   cur.start = 0x20;
   const std::string out = w.Frame(vram.data(), cur);
   // Clear in blue, then only the text: no blanks are written.
-  EXPECT_EQ(out, "\x1b[0;97;44m\x1b[H\x1b[2J\x1b[11;31H\x1b[93;41mMain Menu\x1b[?25l");
+  EXPECT_EQ(out, "\x1b[0;97;44m\x1b[H\x1b[2J\x1b[11;31H\x1b[93;41mMain Menu\x1b[?25l\x1b[H");
 }
 
 // Between two changes the cursor takes the shortest way: line feeds to a
@@ -734,7 +736,8 @@ TEST(TerminalWriter, CursorMovesAreTheShortest) {
     w.Frame(vram.data(), cur);
     for (const Edit& e : c.edits)
       for (int k = 0; e.text[k]; ++k) vram[(e.row * kScreenCols + e.col + k) * 2] = static_cast<uint8_t>(e.text[k]);
-    EXPECT_EQ(w.Frame(vram.data(), cur), c.want);
+    // Then the hidden cursor goes back to its cell.
+    EXPECT_EQ(w.Frame(vram.data(), cur), std::string(c.want) + "\x1b[H");
   }
   // A row's text shortened: the erase begins right after the new text,
   // on blanks that were there before.
@@ -746,12 +749,13 @@ TEST(TerminalWriter, CursorMovesAreTheShortest) {
   }
   CursorState cur;
   cur.start = 0x20;
+  cur.y = 3;  // the row's start
   const std::string before = "abcdefghij     XYZ", after = "ABCDEFGHIJ";
   for (size_t k = 0; k < before.size(); ++k) vram[(3 * kScreenCols + k) * 2] = static_cast<uint8_t>(before[k]);
   w.Frame(vram.data(), cur);
   for (size_t k = 0; k < before.size(); ++k)
     vram[(3 * kScreenCols + k) * 2] = static_cast<uint8_t>(k < after.size() ? after[k] : ' ');
-  EXPECT_EQ(w.Frame(vram.data(), cur), "\rABCDEFGHIJ\x1b[K");  // the cursor stayed on the row
+  EXPECT_EQ(w.Frame(vram.data(), cur), "ABCDEFGHIJ\x1b[K\r");  // the cursor stood on the row
 }
 
 TEST(TerminalWriter, ShortUnchangedRunsAreRewrittenInsteadOfAMove) {
@@ -767,7 +771,52 @@ TEST(TerminalWriter, ShortUnchangedRunsAreRewrittenInsteadOfAMove) {
   vram[(3 * kScreenCols + 10) * 2] = 'a';
   vram[(3 * kScreenCols + 12) * 2] = 'b';  // one unchanged cell between
   vram[(3 * kScreenCols + 40) * 2] = 'c';  // far: a move
-  EXPECT_EQ(w.Frame(vram.data(), cur), "\x1b[4;11Ha.b\x1b[41Gc");
+  EXPECT_EQ(w.Frame(vram.data(), cur), "\x1b[4;11Ha.b\x1b[41Gc\x1b[H");
+}
+
+// The terminal's cursor stands on the emulated cursor's cell after every
+// frame, shown or hidden (a screen reader follows it); it is hidden before
+// it moves, shown after, and on a row left out of a 24-row view it stays
+// where it is, hidden.
+TEST(TerminalWriter, TheCursorStandsOnItsCellShownOrHidden) {
+  struct Case {
+    const char* name;
+    bool shown;
+    int left_out;  // -1: a 25-row view
+    const char* want;
+  };
+  const Case cases[] = {
+      {"hidden", false, -1, "\x1b[?25l\x1b[8;13H"},
+      {"shown", true, -1, "\x1b[8;13H"},
+      {"hidden, below the row left out", false, 2, "\x1b[?25l\x1b[7;13H"},
+      {"shown, on the row left out", true, 7, "\x1b[?25l"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreenWriter w(ColorMode::Color16, true);
+    if (c.left_out >= 0) {
+      w.SetTerminalSize(kScreenCols, kScreenRows - 1);
+      w.SetLeftOutRow(c.left_out);
+    }
+    std::vector<uint8_t> vram(kScreenCols * kScreenRows * 2);
+    for (size_t i = 0; i < vram.size(); i += 2) {
+      vram[i] = '.';
+      vram[i + 1] = 0x07;
+    }
+    CursorState cur;  // shown, at the top-left
+    w.Frame(vram.data(), cur);
+    if (!c.shown) cur.start = 0x20;
+    cur.x = 12;
+    cur.y = 7;
+    EXPECT_EQ(w.Frame(vram.data(), cur), c.want);
+    // Moved again with nothing else changed: only the move.
+    cur.x = 3;
+    const std::string again = w.Frame(vram.data(), cur);
+    if (c.shown && c.left_out == 7)
+      EXPECT_EQ(again, "");
+    else
+      EXPECT_EQ(again, "\x1b[4G");
+  }
 }
 
 }  // namespace

@@ -655,4 +655,59 @@ TEST_F(EditorPty, TheSaveGoesToTheFileThatWasReadWhateverItsAliasNamesMeanwhile)
   EXPECT_EQ(ReadFile(home + "/longfilename1.zeb"), Saved("FIRST"));
 }
 
+// Ctrl+C ends ZEBInfo at once wherever it waits for a key: the browser,
+// the name prompt, the overwrite question and the table. The terminal is
+// given back as it was, the exit status is 130, and no file is made or
+// changed (the table's file keeps its old content).
+TEST_F(EditorPty, CtrlCEndsEveryScreenWithNoFileMadeOrChanged) {
+  enum class Screen { Browser, NamePrompt, OverwriteQuestion, Table };
+  struct Case {
+    const char* what;
+    Screen screen;
+  };
+  const Case cases[] = {{"the browser", Screen::Browser},
+                       {"the name prompt", Screen::NamePrompt},
+                       {"the overwrite question", Screen::OverwriteQuestion},
+                       {"the table", Screen::Table}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(home);
+    fs::create_directory(home);
+    WriteSettings(home);
+    if (c.screen != Screen::NamePrompt) WriteFile(home + "/A.ZEB", Saved("OLD"));
+    const std::vector<std::string> before = Names(home);
+    PtySession s;
+    Start(s);
+    if (c.screen == Screen::NamePrompt) {
+      ASSERT_TRUE(WaitDialogue(s)) << s.ScreenText();
+      s.Send("new.zeb");
+      ASSERT_TRUE(s.WaitForTextAt(22, 33, "new.zeb", kWait)) << s.ScreenText();
+    } else {
+      ASSERT_TRUE(WaitBar(s, 1)) << s.ScreenText();
+    }
+    if (c.screen == Screen::OverwriteQuestion) {
+      s.SendEsc();
+      ASSERT_TRUE(WaitDialogue(s)) << s.ScreenText();
+      s.Send("a.zeb\r");
+      ASSERT_TRUE(s.WaitForText("Press Y or N.", kWait)) << s.ScreenText();
+    }
+    if (c.screen == Screen::Table) {
+      s.Send(key::Enter);
+      ASSERT_TRUE(WaitTable(s)) << s.ScreenText();
+      s.Send("new");
+      ASSERT_TRUE(s.WaitForTextAt(7, 0, "NEW", kWait)) << s.ScreenText();
+    }
+    s.Send(key::Ctrl('C'));
+    EXPECT_EQ(s.WaitExit(kWait), 130) << s.ScreenText();
+    EXPECT_FALSE(s.SanitizerReported()) << s.Output();
+    EXPECT_EQ(zebpty::TermiosString(s.CurrentTermios()), zebpty::TermiosString(s.InitialTermios()));
+    EXPECT_FALSE(s.MouseAnyMotion()) << "mouse reports off";
+    EXPECT_TRUE(s.CursorVisible());
+    EXPECT_EQ(Names(home), before) << "no file made, no temporary left";
+    if (c.screen != Screen::NamePrompt) {
+      EXPECT_EQ(ReadFile(home + "/A.ZEB"), Saved("OLD"));
+    }
+  }
+}
+
 }  // namespace
