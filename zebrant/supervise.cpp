@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -66,11 +67,14 @@ void StopLike(int sig) {
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   sigaction(sig, &dfl, &old);
+  // Raised while still held, it joins the one the terminal may have sent
+  // the whole job already, so that the unblock stops zebrant once, not
+  // twice.
+  raise(sig);
   sigset_t one, was;
   sigemptyset(&one);
   sigaddset(&one, sig);
   sigprocmask(SIG_UNBLOCK, &one, &was);
-  raise(sig);
   sigprocmask(SIG_SETMASK, &was, nullptr);
   sigaction(sig, &old, nullptr);
 }

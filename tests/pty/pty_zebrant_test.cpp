@@ -192,7 +192,8 @@ class ZebrantPty : public ::testing::Test {
 // The menu comes up from `zebrant --home DIR` (on 80x24), a pick runs in
 // the home with the session's settings in its environment (the session
 // directory, the idle limit, the log made absolute, zebrant's own directory
-// first on PATH, the private copy as the running batch), and Esc ends the session: exit 0, the session directory
+// first on PATH, the private copy as the running batch), zebrant waits
+// without using the processor, and Esc ends the session: exit 0, the session directory
 // gone, the home as it was.
 TEST_F(ZebrantPty, TheMenuComesUpAndEscEndsTheSessionWithItsDirectoryGone) {
   const std::string before = HomeSnapshot();
@@ -219,6 +220,12 @@ TEST_F(ZebrantPty, TheMenuComesUpAndEscEndsTheSessionWithItsDirectoryGone) {
   BatchHeadText("D", "\\", head);
   EXPECT_EQ(ReadFile(dir + "/L.BAT").substr(0, head.size()), head);
   EXPECT_EQ(HomeSnapshot(), before);
+  // zebrant waits for zebcmd without using the processor: at most two clock
+  // ticks in a second (a spinning wait takes about a hundred).
+  const double cpu_before = s.CpuMs();
+  s.Pause(1000);
+  ASSERT_GE(cpu_before, 0);
+  EXPECT_LE(s.CpuMs() - cpu_before, 2 * 1000.0 / sysconf(_SC_CLK_TCK));
   s.SendEsc();
   EXPECT_EQ(s.WaitExit(), 0) << s.ScreenText();
   EXPECT_TRUE(SessionDirs().empty());
