@@ -12,8 +12,11 @@
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/doscodes.h"
+#include "platform/monoclock.h"
 #include "platform/posixio.h"
+#include "platform/session.h"
 #include "platform/textfile.h"
+#include "zebcmd/auditlog.h"
 #include "zebcmd/batchfile.h"
 #include "zebcmd/console.h"
 #include "zebcmd/lookup.h"
@@ -28,6 +31,9 @@ struct Batch {
   uint64_t offset = 0;  // where the next line starts
   bool echo = true;
   std::string path_env;  // the host PATH
+  std::string line;      // the line that runs, as shown
+  std::string topic;     // the launcher's last pick, for the audit log
+  bool log_failed = false;  // the audit log could not be written once
 };
 Batch g;
 
@@ -41,13 +47,6 @@ std::string CurrentDir() {
 
 bool StartProgram(const std::string& host, const std::string& rest, const std::string& cwd,
                   const std::string* input = nullptr, bool launcher = false);
-
-// The host path of the current directory; empty when it has none.
-std::string CurrentHostDir() {
-  std::string cwd;
-  if (DosToHost(CurrentDir(), cwd) != 0) cwd.clear();
-  return cwd;
-}
 
 // A code page 437 text as the locale writes it.
 std::string LocaleText(std::string_view cp437) {
@@ -250,6 +249,19 @@ bool LauncherDidNotRun(bool killed) {
   return false;
 }
 
+// The audit log's line for the program line that ran.
+bool LogProgram(const std::string& cwd, int status, long long ms) {
+  if (AuditLog.target == AuditTarget::Off) return true;
+  AuditRecord r;
+  FillAuditOrigin(r);
+  r.topic = g.topic;
+  r.command = LocaleText(g.line);
+  r.dir = cwd;
+  r.status = status;
+  r.duration_ms = ms;
+  return WriteAudit(r);
+}
+
 // Runs a found program in cwd, the current directory, with the rest of its
 // line, and reads how it ended. The shell's 126 and 127 say that the launcher
 // could not be started; a signal other than Ctrl+C's and Ctrl+\'s may have
@@ -263,9 +275,18 @@ bool StartProgram(const std::string& host, const std::string& rest, const std::s
   }
   if (!host.empty() && RunsOneCommand(rest)) command = "exec " + command;
   SetRunningBatch(g.path, g.offset);
-  BeforeProgram();
+  BeforeProgram(launcher);
+  const long long started = MonotonicMs();
   ProgramEnd end = RunCommandLine(command, cwd, input);
-  AfterProgram(end.killed);
+  // Logged before AfterProgram, which a hang-up ends in.
+  const bool logged = launcher || LogProgram(cwd, end.status, MonotonicMs() - started);
+  // The launcher that ran to its end drained its own mouse reports.
+  AfterProgram(end.killed, launcher && !end.killed && (end.status == 0 || end.status == kExitEndBatch));
+  if (launcher) g.topic = SessionTakePick();
+  if (!logged && !g.log_failed) {
+    g.log_failed = true;
+    Say("The audit log " + AuditLog.path + " cannot be written.");
+  }
   if (end.status == kExitEndBatch) return false;
   // Ctrl+C or Ctrl+\ come from a person at the keys, who is asked below.
   if (launcher && !end.interrupted && (end.killed || end.status == 126 || end.status == 127))
@@ -366,6 +387,7 @@ bool RunNextLine() {
   ParsedLine p = ParseLine(line);
   if (p.kind == LineKind::Blank || p.kind == LineKind::Label) return true;
   if (g.echo && !p.quiet) Say(CurrentDir() + ">" + p.shown);
+  g.line = p.shown;
   return RunLine(p);
 }
 
@@ -376,6 +398,7 @@ int RunBatch(const std::string& host_path) {
   g.path = host_path;
   const char* path_env = std::getenv("PATH");
   g.path_env = path_env ? path_env : "";
+  OpenAuditLog();
   OpenConsole();
   while (RunNextLine()) {
   }

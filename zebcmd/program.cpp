@@ -205,14 +205,29 @@ bool WaitForTheProgram(pid_t pid, int& status, bool& hung_up) {
       }
     }
     pollfd p[2] = {{sfd, POLLIN, 0}, {STDIN_FILENO, 0, 0}};
-    const int n = poll(p, watch_terminal ? 2 : 1, asked ? static_cast<int>(kStopAfterProgramMs - waited_ms) : -1);
+    // Without a signalfd (none could be made) the signals are looked for
+    // every 100 ms instead.
+    int wait_ms = asked ? static_cast<int>(kStopAfterProgramMs - waited_ms) : -1;
+    if (sfd < 0 && (wait_ms < 0 || wait_ms > 100)) wait_ms = 100;
+    const int n = poll(p, watch_terminal ? 2 : 1, wait_ms);
     if (n < 0 && errno != EINTR) {
       ok = false;
       break;
     }
     if (watch_terminal && (p[1].revents & (POLLHUP | POLLERR | POLLNVAL))) NoteHangUp();
     signalfd_siginfo si;
-    while (read(sfd, &si, sizeof si) == static_cast<ssize_t>(sizeof si)) {
+    if (sfd < 0) {
+      // The blocked signals are taken one at a time.
+      const timespec none{};
+      const int sig = sigtimedwait(&wanted, nullptr, &none);
+      si.ssi_signo = sig > 0 ? static_cast<uint32_t>(sig) : 0;
+      if (si.ssi_signo == SIGHUP) NoteHangUp();
+      if (si.ssi_signo == SIGTSTP && !asked && !locked) {
+        asked = true;
+        asked_at = MonotonicMs();
+      }
+    }
+    while (sfd >= 0 && read(sfd, &si, sizeof si) == static_cast<ssize_t>(sizeof si)) {
       if (si.ssi_signo == SIGHUP) NoteHangUp();
       if (si.ssi_signo == SIGTSTP && !asked && !locked) {
         asked = true;
