@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -124,6 +125,7 @@ class ZebrantPty : public ::testing::Test {
     Script("SAY", "echo \"$@\"");
     Script("MARK", "printf '%s\\n' \"$*\" >> '" + logfile + "'");
     Script("NAP", "sleep 300");
+    Script("STUBBORN", "trap '' HUP; sleep 300");
     // ESCAPE runs a command through $SHELL, as a program's shell escape does.
     Script("ESCAPE", "\"$SHELL\" -c 'MARK escaped'; echo \"status $?\"");
     Script("ENVLOG", "env > '" + root + "/env'; pwd >> '" + root + "/env'");
@@ -135,7 +137,7 @@ class ZebrantPty : public ::testing::Test {
     WriteFile(home + "/SYSTEM.ZEB",
               CrLf({MenuLine("Say one", "SAY picked-one |PAUSE"), MenuLine("Say two", "SAY picked-two |PAUSE"),
                     MenuLine("Environment", "ENVLOG"), MenuLine("Sleep", "NAP"),
-                    MenuLine("Shell escape", "ESCAPE |PAUSE")}),
+                    MenuLine("Shell escape", "ESCAPE |PAUSE"), MenuLine("Stubborn", "STUBBORN")}),
               0644);
   }
   void TearDown() override { zebtest::RemoveTree(root); }
@@ -353,7 +355,8 @@ TEST_F(ZebrantPty, ALockedSessionsShellEscapeIsRefused) {
 }
 
 // A hang-up (the terminal's window closed) at the menu and while a program
-// runs (`sleep 300` in a script), and a SIGTERM while a program runs:
+// runs (`sleep 300` in a script, also one that ignores SIGHUP), and a
+// SIGTERM while a program runs:
 // zebrant ends by that signal, nothing of the session stays running, and
 // the session directory is gone.
 TEST_F(ZebrantPty, AHangUpOrSigtermEndsTheWholeSessionAndRemovesItsDirectory) {
@@ -361,11 +364,13 @@ TEST_F(ZebrantPty, AHangUpOrSigtermEndsTheWholeSessionAndRemovesItsDirectory) {
     const char* name;
     bool while_a_program_runs;
     int signal;  // SIGHUP: the master closed
+    int entry;   // the sub-menu entry that runs the program
   };
   const Case cases[] = {
-      {"hang-up at the menu", false, SIGHUP},
-      {"hang-up while sleep 300 runs", true, SIGHUP},
-      {"SIGTERM while sleep 300 runs", true, SIGTERM},
+      {"hang-up at the menu", false, SIGHUP, 0},
+      {"hang-up while sleep 300 runs", true, SIGHUP, 3},
+      {"SIGTERM while sleep 300 runs", true, SIGTERM, 3},
+      {"hang-up while a program that ignores it runs", true, SIGHUP, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -373,8 +378,10 @@ TEST_F(ZebrantPty, AHangUpOrSigtermEndsTheWholeSessionAndRemovesItsDirectory) {
     ASSERT_TRUE(s.Start(Options({"--home", home}))) << s.Error();
     const pid_t sid = s.Pid();
     if (c.while_a_program_runs) {
-      ASSERT_NO_FATAL_FAILURE(Pick(s, 3));
-      ASSERT_TRUE(Eventually([&] { return SessionRuns(sid, "sleep"); })) << s.ScreenText();
+      ASSERT_NO_FATAL_FAILURE(Pick(s, c.entry));
+      const char* script = c.entry == 5 ? "STUBBORN" : "NAP";
+      ASSERT_TRUE(Eventually([&] { return SessionRuns(sid, "sleep") && SessionRuns(sid, script); }))
+          << s.ScreenText();
     } else {
       ASSERT_NO_FATAL_FAILURE(WaitForMainMenu(s));
     }
@@ -475,6 +482,26 @@ TEST_F(ZebrantPty, TheSessionDirectoryIsInTheRuntimeDirectoryWhenItIsUsable) {
     EXPECT_EQ(s.WaitExit(), 0) << s.ScreenText();
     EXPECT_FALSE(fs::exists(dir));
   }
+}
+
+// --log FILE: the session's picks are logged to the file (made 0600), one
+// line for the one command run, with its command, directory and status.
+TEST_F(ZebrantPty, TheLogGetsALineForEachCommandRun) {
+  const std::string log = root + "/audit.log";
+  PtySession s;
+  ASSERT_TRUE(s.Start(Options({"--home", home, "--log", log}))) << s.Error();
+  ASSERT_NO_FATAL_FAILURE(Pick(s, 0));
+  ASSERT_TRUE(s.WaitForText("Press any key to continue")) << s.ScreenText();
+  s.Send(" ");
+  ASSERT_NO_FATAL_FAILURE(WaitForMainMenu(s));
+  s.SendEsc();
+  EXPECT_EQ(s.WaitExit(), 0) << s.ScreenText();
+  const std::string text = ReadFile(log);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  EXPECT_NE(text.find(" command=\"SAY picked-one \" dir=" + home + " status=0 "), std::string::npos) << text;
+  struct stat st;
+  ASSERT_EQ(stat(log.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 // Under an interactive shell with job control: the job stopped at the menu
