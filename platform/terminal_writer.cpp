@@ -508,7 +508,9 @@ int ScreenWriter::CheapGapEnd(const uint8_t* vram, int row, int col) const {
 void ScreenWriter::PlaceCursor(std::string& out, const CursorState& cursor) {
   const int y = std::clamp(cursor.y, 0, kScreenRows - 1);
   const bool visible = cursor.Visible() && y != left_out_;
-  if (visible) AppendMove(out, std::clamp(cursor.x, 0, kScreenCols - 1), TermRow(y));
+  // A hidden cursor goes to its cell too: a menu puts it on the selected
+  // entry, where screen readers and magnifiers look for the selection.
+  if (y != left_out_) AppendMove(out, std::clamp(cursor.x, 0, kScreenCols - 1), TermRow(y));
   if (cursor_visible_ != static_cast<int>(visible)) {
     out += visible ? "\x1b[?25h" : "\x1b[?25l";
     cursor_visible_ = visible;

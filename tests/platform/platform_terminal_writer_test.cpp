@@ -505,7 +505,8 @@ TEST(TerminalWriter, BlanksToTheRowsEndAreErased) {
     for (int c = 0; c < 70; ++c) vram[(3 * kScreenCols + c) * 2] = c < 5 ? 's' : ' ';
     const std::string out = w.Frame(vram.data(), cur);
     const std::string erase = cols == 80 ? "\x1b[K" : "\x1b[75X";
-    EXPECT_EQ(out.substr(out.size() - erase.size() - 5), "sssss" + erase) << cols;
+    // The hidden cursor goes back to its cell after the erase.
+    EXPECT_EQ(out.substr(out.size() - erase.size() - 8), "sssss" + erase + "\x1b[H") << cols;
     EXPECT_EQ(out.find(' '), std::string::npos) << cols;
   }
 }
@@ -693,7 +694,8 @@ TEST(TerminalWriter, FirstFrameClearsInTheCommonestBackground) {
   cur.start = 0x20;
   const std::string out = w.Frame(vram.data(), cur);
   // Clear in blue, then only the text: no blanks are written.
-  EXPECT_EQ(out, "\x1b[0;97;44m\x1b[H\x1b[2J\x1b[11;31H\x1b[93;41mMain Menu\x1b[?25l");
+  // The hidden cursor goes to its cell.
+  EXPECT_EQ(out, "\x1b[0;97;44m\x1b[H\x1b[2J\x1b[11;31H\x1b[93;41mMain Menu\x1b[H\x1b[?25l");
 }
 
 // Between two changes the cursor takes the shortest way: line feeds to a
@@ -711,15 +713,15 @@ TEST(TerminalWriter, CursorMovesAreTheShortest) {
     const char* want;
   };
   const Case cases[] = {
-      {"end of a row to the next row's start", {{3, 78, "a"}, {4, 0, "b"}}, "\x1b[4;79Ha\r\nb"},
-      {"after the last column (wrap pending)", {{3, 79, "a"}, {4, 0, "b"}}, "\x1b[4;80Ha\r\nb"},
-      {"two rows down", {{3, 5, "a"}, {5, 0, "b"}}, "\x1b[4;6Ha\r\n\nb"},
-      {"three rows down: CUP is as short", {{3, 5, "a"}, {6, 0, "b"}}, "\x1b[4;6Ha\x1b[7Hb"},
-      {"LF and CHA", {{10, 78, "a"}, {11, 20, "b"}}, "\x1b[11;79Ha\n\x1b[21Gb"},
-      {"LF and CHA after the last column", {{10, 79, "a"}, {12, 20, "b"}}, "\x1b[11;80Ha\n\n\x1b[21Gb"},
-      {"the row's start written again", {{3, 78, "a"}, {4, 2, "b"}}, "\x1b[4;79Ha\r\n..b"},
-      {"CUF along the row", {{3, 5, "a"}, {3, 15, "b"}}, "\x1b[4;6Ha\x1b[9Cb"},
-      {"CHA when CUF is no shorter", {{3, 5, "a"}, {3, 30, "b"}}, "\x1b[4;6Ha\x1b[31Gb"},
+      {"end of a row to the next row's start", {{3, 78, "a"}, {4, 0, "b"}}, "\x1b[4;79Ha\r\nb\x1b[H"},
+      {"after the last column (wrap pending)", {{3, 79, "a"}, {4, 0, "b"}}, "\x1b[4;80Ha\r\nb\x1b[H"},
+      {"two rows down", {{3, 5, "a"}, {5, 0, "b"}}, "\x1b[4;6Ha\r\n\nb\x1b[H"},
+      {"three rows down: CUP is as short", {{3, 5, "a"}, {6, 0, "b"}}, "\x1b[4;6Ha\x1b[7Hb\x1b[H"},
+      {"LF and CHA", {{10, 78, "a"}, {11, 20, "b"}}, "\x1b[11;79Ha\n\x1b[21Gb\x1b[H"},
+      {"LF and CHA after the last column", {{10, 79, "a"}, {12, 20, "b"}}, "\x1b[11;80Ha\n\n\x1b[21Gb\x1b[H"},
+      {"the row's start written again", {{3, 78, "a"}, {4, 2, "b"}}, "\x1b[4;79Ha\r\n..b\x1b[H"},
+      {"CUF along the row", {{3, 5, "a"}, {3, 15, "b"}}, "\x1b[4;6Ha\x1b[9Cb\x1b[H"},
+      {"CHA when CUF is no shorter", {{3, 5, "a"}, {3, 30, "b"}}, "\x1b[4;6Ha\x1b[31Gb\x1b[H"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -734,6 +736,7 @@ TEST(TerminalWriter, CursorMovesAreTheShortest) {
     w.Frame(vram.data(), cur);
     for (const Edit& e : c.edits)
       for (int k = 0; e.text[k]; ++k) vram[(e.row * kScreenCols + e.col + k) * 2] = static_cast<uint8_t>(e.text[k]);
+    // The want ends with the hidden cursor's way back to its cell, (0, 0).
     EXPECT_EQ(w.Frame(vram.data(), cur), c.want);
   }
   // A row's text shortened: the erase begins right after the new text,
@@ -751,7 +754,8 @@ TEST(TerminalWriter, CursorMovesAreTheShortest) {
   w.Frame(vram.data(), cur);
   for (size_t k = 0; k < before.size(); ++k)
     vram[(3 * kScreenCols + k) * 2] = static_cast<uint8_t>(k < after.size() ? after[k] : ' ');
-  EXPECT_EQ(w.Frame(vram.data(), cur), "\rABCDEFGHIJ\x1b[K");  // the cursor stayed on the row
+  // From the hidden cursor's cell to the row and back.
+  EXPECT_EQ(w.Frame(vram.data(), cur), "\x1b[4HABCDEFGHIJ\x1b[K\x1b[H");
 }
 
 TEST(TerminalWriter, ShortUnchangedRunsAreRewrittenInsteadOfAMove) {
@@ -767,7 +771,32 @@ TEST(TerminalWriter, ShortUnchangedRunsAreRewrittenInsteadOfAMove) {
   vram[(3 * kScreenCols + 10) * 2] = 'a';
   vram[(3 * kScreenCols + 12) * 2] = 'b';  // one unchanged cell between
   vram[(3 * kScreenCols + 40) * 2] = 'c';  // far: a move
-  EXPECT_EQ(w.Frame(vram.data(), cur), "\x1b[4;11Ha.b\x1b[41Gc");
+  EXPECT_EQ(w.Frame(vram.data(), cur), "\x1b[4;11Ha.b\x1b[41Gc\x1b[H");
+}
+
+// A hidden cursor stands on its cell too, as a shown one does (a menu puts
+// it on the selected entry for screen readers): moved there after the
+// frame's writing, not moved when it is there already, and not placed on a
+// row that is left out of view.
+TEST(TerminalWriter, AHiddenCursorGoesToItsCell) {
+  ScreenWriter w(ColorMode::Color16, true);
+  std::vector<uint8_t> vram(kScreenCols * kScreenRows * 2);
+  for (size_t i = 0; i < vram.size(); i += 2) {
+    vram[i] = '.';
+    vram[i + 1] = 0x07;
+  }
+  CursorState cur;
+  cur.start = 0x20;
+  cur.x = 29;
+  cur.y = 2;
+  w.Frame(vram.data(), cur);
+  vram[(2 * kScreenCols + 29) * 2] = 'a';
+  vram[(2 * kScreenCols + 30) * 2] = 'b';
+  EXPECT_EQ(w.Frame(vram.data(), cur), "ab\x1b[30G") << "back to the first cell written";
+  EXPECT_EQ(w.Frame(vram.data(), cur), "") << "already there";
+  cur.x = 4;
+  cur.y = 5;
+  EXPECT_EQ(w.Frame(vram.data(), cur), "\x1b[6;5H");
 }
 
 }  // namespace
