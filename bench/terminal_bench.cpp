@@ -61,7 +61,7 @@ void DrawScreen() {
 int Child() {
   StartConsole();
   DrawScreen();
-  HardwareCursor.start = 0x20;  // hidden: no cursor move after a frame
+  HardwareCursor.start = 0x20;  // hidden; each frame still ends with the move back to its cell
   for (;;) {
     uint8_t c = ReadKey();
     if (c == 'n') {

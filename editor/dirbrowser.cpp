@@ -355,7 +355,8 @@ ListEntryLook BrowserEntryLook(const BrowserOptions& o, const DirEntry& e, int k
     text = PadTo(std::string(1, kRightTriangle) + e.EntryName, kCellWidth) + kLeftTriangle;
     attr = MakeAttribute(directory ? o.DirNameColor : o.BarTextColor, o.BarBackColor);
   } else {
-    text = " " + PadTo(e.EntryName, kCellWidth);
+    text.assign(1, ' ');
+    text += PadTo(e.EntryName, kCellWidth);
     attr = MakeAttribute(directory ? o.DirNameColor : o.FileNameColor, o.ListBackColor);
   }
   look.Runs[0] = ListRun{look.FirstColumn, text, attr};

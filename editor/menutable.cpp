@@ -1,32 +1,30 @@
-// The menu table editor. Each row is a text of exactly 79 characters whose
-// positions are the menu file's columns; the cursor never leaves the column
-// being edited and editing one column never moves another. Positions 21 to
-// 25 belong to no column and keep what the file had there.
+// The menu table editor. Each row's first 79 characters are the menu file's
+// columns (a longer line keeps the rest after them, never shown or edited);
+// the cursor never leaves the column being edited and editing one column
+// never moves another. Positions 21 to 25 belong to no column and keep what
+// the file had there. Each character keeps the file's own bytes until it is
+// typed over, so that what nobody changed is written back as it was.
 //
 // The table area is a console window of columns 1 to 79, rows 8 to 24: its
 // lines 1 to 16 show 16 consecutive rows, its line 17 stays blank. Rows are
-// put into the cells directly (every byte a glyph, so a typed control
-// character cannot move the cursor), and only the current row is redrawn
-// after a change, from the cursor to its end.
+// put into the cells directly (every byte a glyph), and only the current row
+// is redrawn after a change, from the cursor to its end. Only characters go
+// into a row: a control character and an extended key that the editor has
+// no use for are refused with the beep.
 #include "editor/menutable.h"
 
 #include "common/ioerror.h"
 #include "common/screen.h"
 #include "common/wincursor.h"
 #include "platform/crt.h"
+#include "platform/mouse.h"
 #include "platform/textfile.h"
 
-std::string MenuTable[kMenuTableRows + 1];
-std::vector<std::string> MenuTableOverflow;
-int16_t CurrentRow = 1;
-int16_t ViewLine = 1;
-int16_t CurrentColumn = 1;
-int16_t ColumnStart = 1;
-int16_t ColumnEnd = 20;
-int16_t CursorX = 1;
-bool InsertMode = false;
+MenuTableState TableEditor;
 
 namespace {
+
+MenuTableState& E = TableEditor;
 
 struct Column {
   int16_t start, end;
@@ -53,11 +51,7 @@ constexpr int kRightEdge = 79;  // column 80 is never written
 constexpr int kBeepHz = 220;
 constexpr int kBeepMs = 200;
 constexpr int kReadChunk = 255;
-
-// Characters that would end the line (LF) or the file (Ctrl-Z) when the
-// file is read again; they are refused like a key that cannot act.
-constexpr KeyCode kLineFeed = 10;
-constexpr KeyCode kCtrlZ = 26;
+constexpr KeyCode kDelete = 127;  // DEL: a control character, not the house
 
 void Beep() {
   Sound(kBeepHz);
@@ -65,33 +59,69 @@ void Beep() {
   NoSound();
 }
 
-// Shows part of the current row from position x on table line `line`.
-void ShowRowFrom(int x, int line, const std::string& row) {
-  PutText(x, kTableTop - 1 + line, TextAttr, std::string_view(row).substr(static_cast<size_t>(x - 1)));
+// Shows part of the current row from position x to column 79 on table line
+// `line`.
+void ShowRowFrom(int x, int line, const MenuRow& row) {
+  const std::string_view text = std::string_view(row.text).substr(0, kMenuRowLength);
+  PutText(x, kTableTop - 1 + line, TextAttr, text.substr(static_cast<size_t>(x - 1)));
 }
 
-void MoveCursor() { GotoXY(CursorX, ViewLine); }
+void MoveCursor() { GotoXY(E.CursorX, E.ViewLine); }
 
-void PadRow(std::string& row) {
-  if (row.size() > kMenuRowLength) row.resize(kMenuRowLength);
-  row.resize(kMenuRowLength, ' ');
+// A loaded row: at least 79 characters, each with its own bytes or none.
+void PadRow(MenuRow& row) {
+  if (row.text.size() < kMenuRowLength) row.text.resize(kMenuRowLength, ' ');
+  row.bytes.resize(row.text.size());
+}
+
+// The row's characters at positions (1-based) and their own bytes move
+// together.
+void EraseAt(MenuRow& row, int16_t position) {
+  const size_t i = static_cast<size_t>(position - 1);
+  row.text.erase(i, 1);
+  row.bytes.erase(row.bytes.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+void InsertAt(MenuRow& row, int16_t position, char c) {
+  const size_t i = static_cast<size_t>(position - 1);
+  row.text.insert(i, 1, c);
+  row.bytes.insert(row.bytes.begin() + static_cast<std::ptrdiff_t>(i), std::string());
 }
 
 // Removes the character at cursor from the column; the column's last
 // position becomes a blank.
-void RemoveAt(std::string& row, int16_t cursor, int16_t end) {
-  row.erase(static_cast<size_t>(cursor - 1), 1);
-  row.insert(static_cast<size_t>(end - 1), 1, ' ');
+void RemoveAt(MenuRow& row, int16_t cursor, int16_t end) {
+  EraseAt(row, cursor);
+  InsertAt(row, end, ' ');
 }
 
-bool IsTyped(KeyCode code) {
-  switch (code) {
-    case KeyBackspace: case KeyEnter: case KeyEsc: case KeyHome: case KeyUp: case KeyPgUp:
-    case KeyLeft: case KeyRight: case KeyEnd: case KeyDown: case KeyPgDn: case KeyIns: case KeyDel:
-    case KeyCtrlLeft: case KeyCtrlRight:
-      return false;
-    default:
+// The keys the editor acts on besides typing (Enter and Esc are control
+// characters and never typed).
+bool IsEditingKey(TableKey key) {
+  if (!key.extended) return key.code == KeyBackspace || key.code == KeyEnter || key.code == KeyEsc;
+  switch (key.code) {
+    case KeyHome: case KeyUp: case KeyPgUp: case KeyLeft: case KeyRight: case KeyEnd: case KeyDown:
+    case KeyPgDn: case KeyIns: case KeyDel: case KeyCtrlLeft: case KeyCtrlRight:
       return true;
+    default:
+      return false;
+  }
+}
+
+// One key of the keyboard. What the mouse did meanwhile is dropped, as the
+// table takes no mouse; an extended key whose scan code is above 127 is
+// passed over.
+TableKey ReadTableKey() {
+  for (;;) {
+    const uint8_t c = ReadKey();
+    TableKey key = c != 0 ? Typed(c) : TableKey{};
+    if (c == 0) {
+      const uint8_t scan = ReadKey();
+      if (scan > 127) continue;
+      key = Extended(ExtendedKey(scan));
+    }
+    if (MouseAvailable) MouseDropEvents();
+    return key;
   }
 }
 
@@ -116,79 +146,77 @@ void DrawCurrentRow() {
     DelLine();
     line = kViewLines;
   }
-  ShowRowFrom(1, line, MenuTable[CurrentRow]);
-  ViewLine = static_cast<int16_t>(line);
-  GotoXY(1, ViewLine);
+  ShowRowFrom(1, line, E.MenuTable[E.CurrentRow]);
+  E.ViewLine = static_cast<int16_t>(line);
+  GotoXY(1, E.ViewLine);
 }
 
 enum class RowEnd { Next, Previous, Leave };
 
+// Up: the row above becomes current; the view scrolls down at its top line.
+void MoveUp() {
+  if (E.ViewLine == 1) {
+    GotoXY(1, 1);
+    InsLine();
+  }
+  E.ViewLine = static_cast<int16_t>(E.ViewLine - 1 < 1 ? 1 : E.ViewLine - 1);
+  GotoXY(1, kBlankLine);
+  DelLine();
+  MoveCursor();
+}
+
+// A key that edits the row: applied, then what changed is shown.
+void EditRow(TableKey key) {
+  MenuRow& row = E.MenuTable[E.CurrentRow];
+  bool beep = false;
+  const int16_t before = E.CursorX;
+  ApplyRowKey(key, row, E.CurrentColumn, E.CursorX, E.InsertMode, beep);
+  ColumnBounds(E.CurrentColumn, E.ColumnStart, E.ColumnEnd);
+  const bool removed = key.code == KeyBackspace || (key.extended && key.code == KeyDel);
+  if (removed) {
+    ShowRowFrom(E.CursorX, E.ViewLine, row);
+  } else if (IsTypable(key) && !beep) {
+    if (E.InsertMode) {
+      ShowRowFrom(before, E.ViewLine, row);
+    } else {
+      PutText(before, kTableTop - 1 + E.ViewLine, TextAttr, std::string(1, static_cast<char>(key.code)));
+    }
+  }
+  if (beep) Beep();
+  MoveCursor();
+}
+
 // Reads and acts on keys until one ends the row.
 RowEnd EditCurrentRow() {
-  std::string& row = MenuTable[CurrentRow];
   for (;;) {
-    KeyCode code = TypedInColumn(ReadKeyboardCode(), CurrentColumn);
-    bool beep = false;
-    switch (code) {
-      case KeyEsc:
-        return RowEnd::Leave;
-      case KeyEnter:
-      case KeyDown:
-        WriteLn();
-        return RowEnd::Next;
-      case KeyUp:
-        if (CurrentRow == 1) {
-          Beep();
-          continue;
-        }
-        if (ViewLine == 1) {
-          GotoXY(1, 1);
-          InsLine();
-        }
-        ViewLine = static_cast<int16_t>(ViewLine - 1 < 1 ? 1 : ViewLine - 1);
-        GotoXY(1, kBlankLine);
-        DelLine();
-        MoveCursor();
-        return RowEnd::Previous;
-      case KeyIns:
-        InsertMode = !InsertMode;
-        SetStatus(InsertMode);
-        continue;
-      case KeyPgUp:
-      case KeyPgDn:
-        continue;
-      case KeyDel:
-      case KeyBackspace:
-        ApplyRowKey(code, row, CurrentColumn, CursorX, InsertMode, beep);
-        ShowRowFrom(CursorX, ViewLine, row);
-        MoveCursor();
-        continue;
-      case kLineFeed:
-      case kCtrlZ:
+    TableKey key = ReadTableKey();
+    if (!key.extended) key.code = TypedInColumn(key.code, E.CurrentColumn);
+    if (!key.extended && key.code == KeyEsc) return RowEnd::Leave;
+    if ((!key.extended && key.code == KeyEnter) || (key.extended && key.code == KeyDown)) {
+      WriteLn();
+      return RowEnd::Next;
+    }
+    if (key.extended && key.code == KeyUp) {
+      if (E.CurrentRow == 1) {
         Beep();
         continue;
-      default:
-        break;
-    }
-    const int16_t before = CursorX;
-    ApplyRowKey(code, row, CurrentColumn, CursorX, InsertMode, beep);
-    ColumnBounds(CurrentColumn, ColumnStart, ColumnEnd);
-    if (IsTyped(code) && !beep) {
-      if (InsertMode) {
-        ShowRowFrom(before, ViewLine, row);
-      } else {
-        PutText(before, kTableTop - 1 + ViewLine, TextAttr, std::string(1, static_cast<char>(code)));
       }
+      MoveUp();
+      return RowEnd::Previous;
     }
-    if (beep) Beep();
-    MoveCursor();
+    if (key.extended && key.code == KeyIns) {
+      E.InsertMode = !E.InsertMode;
+      SetStatus(E.InsertMode);
+      continue;
+    }
+    EditRow(key);
   }
 }
 
 void SetUpScreen(int fore, int back) {
-  CurrentRow = 1;
-  InsertMode = false;
-  CurrentColumn = 1;
+  E.CurrentRow = 1;
+  E.InsertMode = false;
+  E.CurrentColumn = 1;
   Window(1, 1, kRightEdge, kStatusRow);
   TextBackground(back);
   TextColor(fore);
@@ -196,9 +224,54 @@ void SetUpScreen(int fore, int back) {
   for (const char* line : kHelpLines) WriteLn(line);
   WriteLn();
   WriteLn(kHeader);
-  for (int r = 1; r <= kViewLines; ++r) ShowRowFrom(1, r, MenuTable[r]);
+  for (int r = 1; r <= kViewLines; ++r) ShowRowFrom(1, r, E.MenuTable[r]);
   Window(1, kTableTop, kRightEdge, kTableBottom);
   CursorOn();
+}
+
+// Compared on the character codes 0 to 255; a beginning is the smaller.
+bool Greater(std::string_view a, std::string_view b) {
+  size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x != y) return x > y;
+  }
+  return a.size() > b.size();
+}
+
+const std::string& TextOf(const std::string& row) { return row; }
+const std::string& TextOf(const MenuRow& row) { return row.text; }
+
+template <class Row>
+void SortRows(Row table[], int count, int first, int length) {
+  if (count <= 1) return;
+  auto key = [&](const Row& row) {
+    const std::string_view text = TextOf(row);
+    size_t from = static_cast<size_t>(first - 1);
+    return from < text.size() ? text.substr(from, static_cast<size_t>(length)) : std::string_view();
+  };
+  for (int i = 2; i <= count; ++i) {
+    Row taken = std::move(table[i]);
+    int j = i - 1;
+    while (j >= 1 && Greater(key(table[j]), key(taken))) {
+      table[j + 1] = std::move(table[j]);
+      --j;
+    }
+    table[j + 1] = std::move(taken);
+  }
+}
+
+// A whole line of the file with its own bytes, however long.
+void ReadWholeLine(TextFile& f, MenuRow& line) {
+  line = {};
+  MenuRow chunk;
+  do {
+    Read(f, chunk, kReadChunk);
+    line.text += chunk.text;
+    line.bytes.insert(line.bytes.end(), chunk.bytes.begin(), chunk.bytes.end());
+    line.utf8 = chunk.utf8;
+  } while (chunk.text.size() == static_cast<size_t>(kReadChunk));
+  ReadLn(f);
 }
 
 }  // namespace
@@ -215,63 +288,92 @@ KeyCode TypedInColumn(KeyCode code, int16_t column) {
   return code;
 }
 
-void ApplyRowKey(KeyCode code, std::string& row, int16_t& column, int16_t& cursor, bool insertMode,
-                 bool& beep) {
-  beep = false;
+bool IsTypable(TableKey key) {
+  if (key.extended) return false;
+  return key.code >= KeySpace && key.code != kDelete;
+}
+
+// The moves of the cursor inside the column; false when the key is none.
+static bool MoveInColumn(TableKey key, const MenuRow& row, int16_t& column, int16_t& cursor,
+                         bool& beep) {
   int16_t start = 0, end = 0;
   ColumnBounds(column, start, end);
-  switch (code) {
+  if (!key.extended) return false;
+  switch (key.code) {
     case KeyLeft:
       if (--cursor < start) {
         cursor = start;
         beep = true;
       }
-      return;
+      return true;
     case KeyRight:
       if (++cursor > end) {
         cursor = end;
         beep = true;
       }
-      return;
+      return true;
     case KeyHome:
       cursor = start;
-      return;
+      return true;
     case KeyEnd: {
       int16_t p = end;
-      while (p >= start && row[static_cast<size_t>(p - 1)] == ' ') --p;
+      while (p >= start && row.text[static_cast<size_t>(p - 1)] == ' ') --p;
       cursor = p < start ? start : static_cast<int16_t>(p + 1 > end ? end : p + 1);
-      return;
+      return true;
     }
     case KeyCtrlLeft:
     case KeyCtrlRight:
-      column = static_cast<int16_t>(code == KeyCtrlLeft ? (column == 1 ? 3 : column - 1)
-                                                        : (column == 3 ? 1 : column + 1));
+      column = static_cast<int16_t>(key.code == KeyCtrlLeft ? (column == 1 ? 3 : column - 1)
+                                                            : (column == 3 ? 1 : column + 1));
       ColumnBounds(column, start, end);
       cursor = start;
-      return;
-    case KeyDel:
-      RemoveAt(row, cursor, end);
-      return;
-    case KeyBackspace:
-      if (cursor > start) --cursor;
-      RemoveAt(row, cursor, end);
-      return;
+      return true;
     default:
-      break;
+      return false;
   }
-  if (!IsTyped(code)) return;
-  const char c = static_cast<char>(code);
+}
+
+// Typing c at the cursor: it replaces the character there (which loses its
+// own bytes), or in insert mode pushes the rest of the column right.
+static void TypeAt(char c, MenuRow& row, int16_t column, int16_t& cursor, bool insertMode, bool& beep) {
+  int16_t start = 0, end = 0;
+  ColumnBounds(column, start, end);
   if (insertMode) {
-    if (row[static_cast<size_t>(end - 1)] != ' ') {
+    if (row.text[static_cast<size_t>(end - 1)] != ' ') {
       beep = true;  // the column is full
       return;
     }
-    row.erase(static_cast<size_t>(end - 1), 1);
-    row.insert(static_cast<size_t>(cursor - 1), 1, c);
+    EraseAt(row, end);
+    InsertAt(row, cursor, c);
   } else {
-    row[static_cast<size_t>(cursor - 1)] = c;
+    row.text[static_cast<size_t>(cursor - 1)] = c;
+    row.bytes[static_cast<size_t>(cursor - 1)].clear();
   }
   if (cursor < end) ++cursor;
+}
+
+void ApplyRowKey(TableKey key, MenuRow& row, int16_t& column, int16_t& cursor, bool insertMode,
+                 bool& beep) {
+  beep = false;
+  row.bytes.resize(row.text.size());
+  if (MoveInColumn(key, row, column, cursor, beep)) return;
+  int16_t start = 0, end = 0;
+  ColumnBounds(column, start, end);
+  if (key.extended && key.code == KeyDel) return RemoveAt(row, cursor, end);
+  if (!key.extended && key.code == KeyBackspace) {
+    if (cursor > start) --cursor;
+    return RemoveAt(row, cursor, end);
+  }
+  if (IsTypable(key)) return TypeAt(static_cast<char>(key.code), row, column, cursor, insertMode, beep);
+  // Neither a character nor a key with a use here: refused.
+  if (!IsEditingKey(key)) beep = true;
+}
+
+void ApplyRowKey(TableKey key, std::string& row, int16_t& column, int16_t& cursor, bool insertMode,
+                 bool& beep) {
+  MenuRow r{row, {}, false};
+  ApplyRowKey(key, r, column, cursor, insertMode, beep);
+  row = std::move(r.text);
 }
 
 void WriteXY(int x, int y, std::string_view text) {
@@ -288,32 +390,26 @@ void ShowError(std::string_view message) { WriteXY(1, 25, std::string("Error: ")
 void LoadMenuFile(const std::string& fileName) {
   const bool checks = IOChecks;
   IOChecks = true;
-  TextFile f;
+  TextFile& f = E.MenuFile;
   Assign(f, fileName);
   Reset(f);
   CheckIOError();
   int row = 1;
   while (!Eof(f) && row <= kMenuTableRows) {
-    Read(f, MenuTable[row], kMenuRowLength);
-    ReadLn(f);
+    ReadWholeLine(f, E.MenuTable[row]);
     ++row;
   }
-  MenuTableOverflow.clear();
+  E.MenuTableOverflow.clear();
   while (!Eof(f)) {
-    std::string line, chunk;
-    do {
-      Read(f, chunk, kReadChunk);
-      line += chunk;
-    } while (chunk.size() == static_cast<size_t>(kReadChunk));
-    ReadLn(f);
-    MenuTableOverflow.push_back(line);
+    E.MenuTableOverflow.emplace_back();
+    ReadWholeLine(f, E.MenuTableOverflow.back());
   }
   Close(f);
   CheckIOError();
   IOChecks = checks;
   for (int r = 1; r <= kMenuTableRows; ++r) {
-    if (r >= row) MenuTable[r].clear();
-    PadRow(MenuTable[r]);
+    if (r >= row) E.MenuTable[r] = {};
+    PadRow(E.MenuTable[r]);
   }
 }
 
@@ -325,20 +421,20 @@ void EditMenuTable(const std::string& fileName, int fore, int back) {
   LoadMenuFile(fileName);
 
   SetUpScreen(fore, back);
-  while (CurrentRow <= kMenuTableRows) {
-    CurrentColumn = 1;
-    ColumnStart = 1;
-    ColumnEnd = 20;
-    CursorX = 1;
+  while (E.CurrentRow <= kMenuTableRows) {
+    E.CurrentColumn = 1;
+    E.ColumnStart = 1;
+    E.ColumnEnd = 20;
+    E.CursorX = 1;
     DrawCurrentRow();
     switch (EditCurrentRow()) {
       case RowEnd::Leave:
         return;
       case RowEnd::Previous:
-        CurrentRow = static_cast<int16_t>(CurrentRow - 1);
+        E.CurrentRow = static_cast<int16_t>(E.CurrentRow - 1);
         break;
       case RowEnd::Next:
-        CurrentRow = static_cast<int16_t>(CurrentRow + 1);
+        E.CurrentRow = static_cast<int16_t>(E.CurrentRow + 1);
         break;
     }
   }
@@ -346,44 +442,24 @@ void EditMenuTable(const std::string& fileName, int fore, int back) {
   ClrScr();
 }
 
+void SortMenuRows(MenuRow table[], int count, int first, int length) { SortRows(table, count, first, length); }
+
 void SortMenuRows(std::string table[], int count, int first, int length) {
-  if (count <= 1) return;
-  auto key = [&](const std::string& row) {
-    size_t from = static_cast<size_t>(first - 1);
-    return from < row.size() ? row.substr(from, static_cast<size_t>(length)) : std::string();
-  };
-  // Compared on the character codes 0 to 255; a beginning is the smaller.
-  auto greater = [](const std::string& a, const std::string& b) {
-    size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (size_t i = 0; i < n; ++i) {
-      unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-      if (x != y) return x > y;
-    }
-    return a.size() > b.size();
-  };
-  for (int i = 2; i <= count; ++i) {
-    std::string taken = std::move(table[i]);
-    const std::string taken_key = key(taken);
-    int j = i - 1;
-    while (j >= 1 && greater(key(table[j]), taken_key)) {
-      table[j + 1] = std::move(table[j]);
-      --j;
-    }
-    table[j + 1] = std::move(taken);
-  }
+  SortRows(table, count, first, length);
 }
 
 void SaveMenuFile(const std::string& fileName) {
-  TextFile f;
-  Assign(f, fileName);
+  TextFile& f = E.MenuFile;
+  // A file loaded under this name keeps the host file it was read from.
+  if (!f.assigned || f.name != fileName) Assign(f, fileName);
   CheckIOError();
   Rewrite(f);
   CheckIOError();
   for (int r = 1; r <= kMenuTableRows; ++r) {
-    const std::string& row = MenuTable[r];
-    if (!row.empty() && row[0] != ' ') WriteLn(f, row);
+    const MenuRow& row = E.MenuTable[r];
+    if (!row.text.empty() && row.text[0] != ' ') WriteLn(f, row);
   }
-  for (const std::string& line : MenuTableOverflow) WriteLn(f, line);
+  for (const MenuRow& line : E.MenuTableOverflow) WriteLn(f, line);
   CheckIOError();
   Close(f);
   CheckIOError();

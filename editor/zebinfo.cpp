@@ -13,11 +13,11 @@
 #include "platform/program.h"
 #include "platform/textfile.h"
 
-Settings EditorSettings;
-std::string MenuFileName;
-BrowserOptions EditorBrowserOptions;
+ZebInfoState ZebInfo;
 
 namespace {
+
+ZebInfoState& Z = ZebInfo;
 
 constexpr char kMenuMask[] = "*.ZEB";
 constexpr char kMenuExtension[] = ".ZEB";
@@ -32,12 +32,8 @@ constexpr int kFieldColumn = 34;
 constexpr int kFieldWidth = 12;
 constexpr char kBell = 7;
 
-int Fore() { return EditorSettings.TextColor; }
-int Back() { return EditorSettings.BackgroundColor; }
-
-void SetMenuFileName(const std::string& name) {
-  MenuFileName = name.substr(0, kMenuFileNameLength);
-}
+int Fore() { return Z.EditorSettings.TextColor; }
+int Back() { return Z.EditorSettings.BackgroundColor; }
 
 void ClearRow(int row) {
   GotoXY(1, row);
@@ -66,13 +62,29 @@ bool AnswerYes() {
 // Creates the accepted file empty under its full path.
 void CreateMenuFile(const std::string& name) {
   ClrScr();
-  SetMenuFileName(UpperCaseText(FExpand(name)));
+  Z.MenuFileName = UpperCaseText(FExpand(name));
   TextFile f;
-  Assign(f, MenuFileName);
+  Assign(f, Z.MenuFileName);
   Rewrite(f);
   CheckIOError();
   Close(f);
   CheckIOError();
+}
+
+// The screen as the program leaves it: the whole screen in the DOS colours,
+// the cursor on.
+void LeaveScreen() {
+  Window(1, 1, 80, 25);
+  CursorOn();
+  TextColor(Z.EditorSettings.DosTextColor);
+  TextBackground(Z.EditorSettings.DosBackgroundColor);
+  ClrScr();
+}
+
+// Esc at the name prompt: the program ends, and no file is made.
+[[noreturn]] void LeaveWithoutAFile() {
+  LeaveScreen();
+  ProgramEnd(0);
 }
 
 std::string WithBackslash(const std::string& dir) {
@@ -85,6 +97,7 @@ NewNameVerdict CheckNewMenuFileName(const std::string& name) {
   std::string dir, base, ext;
   FSplit(name, dir, base, ext);
   if (base.empty() || name.find_first_of(kBadNameChars) != std::string::npos) return NewNameVerdict::Bad;
+  if (name.find('.') != name.rfind('.')) return NewNameVerdict::Bad;  // a second dot
   if (ext != kMenuExtension) return NewNameVerdict::WrongExtension;
   return NewNameVerdict::Good;
 }
@@ -108,8 +121,9 @@ bool AskNewMenuFile() {
     int16_t escaped = 0;
     EditField(kFieldColumn, kFieldRow, kFieldWidth, Fore(), Back(), entry, escaped);
     CursorOff();
+    if (escaped) LeaveWithoutAFile();
     const std::string name = UpperCaseText(entry);
-    SetMenuFileName(name);
+    Z.MenuFileName = name;
     switch (CheckNewMenuFileName(name)) {
       case NewNameVerdict::Bad:
         Complain("Bad file name");
@@ -145,8 +159,8 @@ void ChooseMenuFile() {
       WriteCentred(8, Fore(), Back(), "Select the file you wish to use");
       WriteCentred(9, Fore(), Back(), "or press ESC to create a new file:");
       std::string result;
-      BrowseDirectory(result, directory, kMenuMask, EditorBrowserOptions);
-      SetMenuFileName(result);
+      BrowseDirectory(result, directory, kMenuMask, Z.EditorBrowserOptions);
+      Z.MenuFileName = result;
       // A directory that cannot be listed leads to the dialogue like Esc.
       if (result.empty() || result == kEscText) {
         if (AskNewMenuFile()) return;
@@ -195,22 +209,19 @@ void FillBrowserOptions(const Settings& s, BrowserOptions& o) {
 int ZebInfoMain() {
   KeyMouseProgram = KeyMouseUser::Editor;
   StartConsole();
+  SetInterruptEndsProgram(true);  // Ctrl+C leaves every screen
   InitScreen();
   InitWinTTT();
   InitKeyMouse();
   InitDirBrowser();
 
-  ReadSettings(SettingsReader::Editor, EditorSettings);
-  FillBrowserOptions(EditorSettings, EditorBrowserOptions);
+  ReadSettings(SettingsReader::Editor, Z.EditorSettings);
+  FillBrowserOptions(Z.EditorSettings, Z.EditorBrowserOptions);
   ShowBanner();
-  EditMenuTable(MenuFileName, Fore(), Back());
-  SortMenuRows(MenuTable, kMenuTableRows, 1, kMenuRowLength);
-  SaveMenuFile(MenuFileName);
+  EditMenuTable(Z.MenuFileName, Fore(), Back());
+  SortMenuRows(TableEditor.MenuTable, kMenuTableRows, 1, kMenuRowLength);
+  SaveMenuFile(Z.MenuFileName);
 
-  Window(1, 1, 80, 25);
-  CursorOn();
-  TextColor(EditorSettings.DosTextColor);
-  TextBackground(EditorSettings.DosBackgroundColor);
-  ClrScr();
+  LeaveScreen();
   ProgramEnd(0);
 }

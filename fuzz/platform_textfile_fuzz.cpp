@@ -3,7 +3,8 @@
 // to a new file and read back. Besides the sanitizers' checks: a read never
 // returns more than it was asked for, a file is read to its end in no more
 // line skips than it has bytes, and the lines written are the lines read
-// back.
+// back; and each line read with its own bytes has them for every character,
+// and they read as its characters again.
 //
 // Input: one byte that seeds the order of the reads, then the file's bytes.
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "fuzz_home.h"
+#include "platform/cp437.h"
 #include "platform/textfile.h"
 
 namespace {
@@ -70,6 +72,30 @@ std::vector<std::string> ReadLines(const char* name) {
   return lines;
 }
 
+// The lines with their own bytes; each character has some.
+std::vector<OwnText> ReadOwnLines(const char* name) {
+  TextFile f;
+  Assign(f, name);
+  Reset(f);
+  std::vector<OwnText> lines;
+  while (!Eof(f)) {
+    OwnText t;
+    Read(f, t, 255);
+    ReadLn(f);
+    if (t.bytes.size() != t.text.size()) abort();
+    std::string all;
+    for (const std::string& b : t.bytes) {
+      if (b.empty() || b.size() > 4) abort();
+      all += b;
+    }
+    if ((t.utf8 ? Utf8ToCp437Text(all) : all) != t.text) abort();
+    lines.push_back(t);
+  }
+  Close(f);
+  if (IOResult() != 0) abort();
+  return lines;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -88,6 +114,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Close(out);
     if (IOResult() != 0) abort();
     if (ReadLines("COPY.TXT") != lines) abort();
+
+    const std::vector<OwnText> own = ReadOwnLines("INPUT.TXT");
+    if (own.size() != lines.size()) abort();
+    for (size_t i = 0; i < own.size(); ++i)
+      if (own[i].text != lines[i]) abort();
   });
   return 0;
 }

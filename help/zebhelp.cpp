@@ -48,6 +48,7 @@ void ShowHelpText(TextFile& help) {
 
 int ZebHelpMain() {
   StartConsole();
+  SetInterruptEndsProgram(true);  // Ctrl+C leaves every screen
   InitScreen();
   InitWinTTT();
 

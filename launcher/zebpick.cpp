@@ -176,7 +176,7 @@ void LoadMenu(const std::string& name, MenuEntry table[], bool keepPath, bool im
 std::string TopicForLog(const std::string& topic) {
   const size_t last = topic.find_last_not_of(' ');
   const std::string text = last == std::string::npos ? std::string() : topic.substr(0, last + 1);
-  return LocaleIsUtf8() ? Cp437ToUtf8Text(text) : text;
+  return Cp437ToLocaleText(text);
 }
 }  // namespace
 

@@ -15,5 +15,11 @@ Backend* CurrentBackend();
 
 // Pulls what the backend has read (waiting up to timeout_ms, as
 // Backend::Pump) and sorts it: keystrokes into the keyboard buffer, mouse
-// reports into the driver's queue. Returns whether anything arrived.
+// reports into the driver's queue. A hang-up or an interrupt from the
+// backend, and Ctrl+C where it ends the program (SetInterruptEndsProgram),
+// end the program. Returns whether anything arrived.
 bool TakeInInput(int timeout_ms);
+
+// The screen as the console hands it to its backend: the cell buffer, the
+// hardware cursor, the row kept in view and the current attribute.
+ScreenView CurrentScreen();

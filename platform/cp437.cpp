@@ -227,3 +227,7 @@ std::string Cp437ToUtf8Text(std::string_view cp437) {
   }
   return out;
 }
+
+std::string Cp437ToLocaleText(std::string_view cp437) {
+  return LocaleIsUtf8() ? Cp437ToUtf8Text(cp437) : std::string(cp437);
+}

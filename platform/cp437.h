@@ -31,3 +31,6 @@ std::string Utf8ToCp437Text(std::string_view utf8);
 // A CP437 text as UTF-8: bytes above 127 become their characters (0xFF the
 // no-break space); Utf8ToCp437Text gives the same bytes back.
 std::string Cp437ToUtf8Text(std::string_view cp437);
+// A CP437 text as the locale writes it (a command line for the shell, text
+// for a pipe): UTF-8 under a UTF-8 locale, else the bytes as they are.
+std::string Cp437ToLocaleText(std::string_view cp437);

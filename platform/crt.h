@@ -46,6 +46,15 @@ uint8_t ReadKey();   // blocks (in poll(), never spinning) until a byte is there
 // Blocks until a key byte or a mouse event is waiting; returns at once if
 // one already is. Flushes the screen first.
 void WaitForInput();
+// A wait of ReadKey or WaitForInput that an armed idle logout limits
+// (session.h) ends the program when nothing comes for that long.
+
+// From now on Ctrl+C (the PC's Ctrl+Break too) typed at the program ends it
+// at once, wherever it takes in keys, as an interrupt: the last frame
+// shown, the terminal restored, exit status 130. Off at start (the key is
+// then the character 3). A program whose screens may be left this way sets
+// it first thing.
+void SetInterruptEndsProgram(bool on);
 
 // Text mode: clears the screen, makes the whole screen the window,
 // attribute 07h, and sets the BIOS video mode byte.

@@ -480,7 +480,8 @@ bool IsMouse(const Seq& q) {
 }
 
 // b: the report's button byte (bits 0-1 button, 4 Shift, 8 Meta, 16 Ctrl,
-// 32 motion, 64 wheel, 128 more buttons); x, y 1-based.
+// 32 motion, 64 wheel, 128 more buttons); x, y 1-based. The wheel turns
+// the way the Up and Down keys move (its left and right give nothing).
 void Mouse(const Seq& q, int& last_button, std::vector<InputEvent>& out) {
   int b, x, y;
   bool release;
@@ -497,11 +498,17 @@ void Mouse(const Seq& q, int& last_button, std::vector<InputEvent>& out) {
     release = (b & 3) == 3 && !(b & 32);
   }
   if (b < 0 || x < 1 || y < 1) return;
-  if (b & (64 | 128)) return;  // wheel and the extra buttons
+  if (b & 128) return;  // the extra buttons
+  if (b & 64) {         // the wheel, with or without modifiers: Up and Down
+    if ((b & 3) <= 1) out.push_back(InputEvent::Ext((b & 3) == 0 ? ScanUp : ScanDown));
+    return;
+  }
   MouseEvent m;
   m.col = x - 1;
   m.row = y - 1;
-  if (b & 32) {
+  // SGR's "no button" without the motion bit (urxvt's motion before the
+  // first press) is motion too.
+  if ((b & 32) || (q.prefix == '<' && (b & 3) == 3)) {
     m.kind = MouseEvent::Motion;
   } else if (release) {
     int button = q.prefix == '<' ? (b & 3) : last_button;
@@ -523,6 +530,12 @@ void Mouse(const Seq& q, int& last_button, std::vector<InputEvent>& out) {
 bool KeyDecoder::TermIsRxvt(const char* term) {
   // rxvt, urxvt (rxvt-unicode), mrxvt, and Eterm, which is built on rxvt.
   return term && (std::strncmp(term, "rxvt", 4) == 0 || std::strncmp(term, "Eterm", 5) == 0);
+}
+
+// GNU screen names itself in STY in the shells of its windows; tmux's
+// windows say TERM=screen too, but tmux sends a lone Esc in time.
+bool KeyDecoder::TermIsGnuScreen(const char* term, const char* sty, const char* tmux) {
+  return term && std::strncmp(term, "screen", 6) == 0 && sty && *sty && !(tmux && *tmux);
 }
 
 size_t KeyDecoder::DecodeOne(std::string_view s, bool final, std::vector<InputEvent>& out) {
@@ -568,6 +581,10 @@ size_t KeyDecoder::DecodeEscape(std::string_view s, bool final, std::vector<Inpu
   }
   const uint8_t c1 = static_cast<uint8_t>(s[1]);
   if (c1 == '[' || c1 == 'O') return DecodeSequence(s, final, out);
+  if (esc_never_alt_) {
+    out.push_back(InputEvent::Char(27));
+    return 1;
+  }
   if (c1 == kEsc) return DecodeAltSequence(s, final, out);
   // Alt with a typing key: its Alt scan. A key without one (the space, a
   // character beyond ASCII) comes as itself.

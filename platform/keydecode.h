@@ -39,6 +39,15 @@ class KeyDecoder {
   void SetRxvtFunctionKeys(bool rxvt) { rxvt_ = rxvt; }
   static bool TermIsRxvt(const char* term);
 
+  // GNU screen, while its window takes mouse reports, holds a typed Esc
+  // until the next key comes and then sends both at once, so no timeout
+  // can tell them apart. Set, an Esc is never the Alt prefix of the key
+  // after it: ESC ESC [ B is Esc and Down, ESC x is Esc and x (as curses
+  // programs read them there). Off by default; the terminal backend sets
+  // it from its profile.
+  void SetEscNeverAltPrefix(bool on) { esc_never_alt_ = on; }
+  static bool TermIsGnuScreen(const char* term, const char* sty, const char* tmux);
+
   // The Linux console sends the cursor and editing keys alike with and
   // without Ctrl (Ctrl+Left as Left). Where the terminal backend can read
   // which modifier keys are held at the moment, it hands the decoder a
@@ -63,6 +72,7 @@ class KeyDecoder {
   bool utf8_;
   std::string buf_;
   bool rxvt_ = false;  // the terminal backend sets it from the terminal's profile
+  bool esc_never_alt_ = false;  // likewise
   HeldModifiers held_ = nullptr;
   int last_button_ = -1;    // the button an X10 release report lets go
   uint8_t cut_ = 0;         // inside an overlong sequence: where its scan stands

@@ -80,7 +80,7 @@ void ApplyEvents() {
     if (e.kind == MouseEvent::Press) {
       g.have_press = true;
       g.press_col = e.col;
-      g.press_row = e.row;
+      g.press_row = e.screen_row >= 0 ? e.screen_row : e.row;
       g.buttons |= bit;
       g.seen &= static_cast<uint8_t>(~bit);
     } else if (e.kind == MouseEvent::Release) {

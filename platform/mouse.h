@@ -2,9 +2,10 @@
 #pragma once
 #include "platform/video.h"
 
-// INT 33h functions 0 (reset and status), 2 (hide), 3 (buttons and position
-// in the 640x200 virtual screen), 4 (set position), 1Ah (sensitivity).
-// Without a driver the call does nothing.
+// INT 33h functions 0 (reset and status), 1 (show), 2 (hide), 3 (buttons
+// and position in the 640x200 virtual screen), 4 (set position), 1Ah (set
+// sensitivity) and 1Bh (get sensitivity). Without a driver the call does
+// nothing.
 void Intr33(Registers& r);
 
 // A mouse event as the terminal reports it, in real terminal cells (0-based).
@@ -12,6 +13,10 @@ struct MouseEvent {
   enum Kind : uint8_t { Motion, Press, Release } kind = Motion;
   uint8_t button = 0;  // 0 left, 1 middle, 2 right (Press/Release)
   int col = 0, row = 0;
+  // The row of the 80x25 screen that the terminal's row shows, where the
+  // two differ (a terminal of 24 rows leaves one out of view); -1: the same
+  // as row. Only the press cell uses it: motion counts the terminal's cells.
+  int screen_row = -1;
 };
 
 // Backends: whether a driver is present, and the events as they arrive.

@@ -2,28 +2,24 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <string_view>
 #include <vector>
 
+#include "platform/monoclock.h"
 #include "platform/posixio.h"
+
+MouseReportsState MouseReports;
 
 namespace {
 
 // Device status report: "are you well?"; the answer is CSI 0 n (or CSI 3 n,
-// "not well", which ends the wait just as well).
+// "not well", which ends the wait just as well). The cursor position report
+// would not do: its answer CSI 1;2R is also Shift+F3.
 constexpr char kStatusRequest[] = "\x1b[5n";
 
 bool IsStatusAnswer(std::string_view unit) { return unit == "\x1b[0n" || unit == "\x1b[3n"; }
-
-long long NowMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 // Cuts the complete reports and keys off the front of buf: mouse reports
 // are dropped, the rest kept in typed. True once the status answer is read.
@@ -68,17 +64,22 @@ bool ReadSome(int fd, int wait_ms, std::string& buf) {
 
 }  // namespace
 
-std::string DropMouseReportsInFlight(int in_fd, int out_fd, KeyDecoder& decoder, int max_wait_ms) {
+bool SendStatusRequest(int out_fd) {
+  return WriteAll(out_fd, kStatusRequest, sizeof kStatusRequest - 1) == 0;
+}
+
+std::string ReadUpToStatusAnswer(int in_fd, KeyDecoder& decoder) {
   std::string buf = decoder.TakePending();
   std::string typed;
-  if (WriteAll(out_fd, kStatusRequest, sizeof kStatusRequest - 1) != 0) return buf;
-  const long long deadline = NowMs() + max_wait_ms;
+  const long long deadline =
+      MonotonicMs() + (MouseReports.silent ? kSilentStatusWaitMs : kStatusWaitMs);
   bool answered = SortOut(buf, false, decoder, typed);
   while (!answered) {
-    const long long left = deadline - NowMs();
+    const long long left = deadline - MonotonicMs();
     if (left <= 0 || !ReadSome(in_fd, static_cast<int>(left), buf)) break;
     answered = SortOut(buf, false, decoder, typed);
   }
+  MouseReports.silent = !answered;
   if (!answered) {
     // No answer in time: what is there is taken as it stands.
     SortOut(buf, true, decoder, typed);
@@ -92,9 +93,13 @@ std::string DropMouseReportsInFlight(int in_fd, int out_fd, KeyDecoder& decoder,
   return typed;
 }
 
-bool ReturnTypedBytes(int fd, const std::string& bytes) {
-  for (char c : bytes) {
-    if (ioctl(fd, TIOCSTI, &c) != 0) return false;
-  }
-  return true;
+std::string DropMouseReportsInFlight(int in_fd, int out_fd, KeyDecoder& decoder) {
+  if (!SendStatusRequest(out_fd)) return decoder.TakePending();
+  return ReadUpToStatusAnswer(in_fd, decoder);
+}
+
+size_t ReturnTypedBytes(int fd, std::string_view bytes) {
+  size_t i = 0;
+  while (i < bytes.size() && ioctl(fd, TIOCSTI, &bytes[i]) == 0) ++i;
+  return i;
 }

@@ -3,9 +3,12 @@
 //
 // Output: ScreenWriter (terminal_writer.h) turns the cell buffer into the
 // bytes of one frame, and each frame goes out in one write().
+// The screen comes from the console with each Present(), and a copy of it is
+// kept for the repaints that a resize or a continue asks for.
 // Input: poll() on fd 0 and on a self-pipe that the SIGWINCH and SIGCONT
 // handlers write to; bytes go through the KeyDecoder, and Pump() returns
-// the events to the console.
+// the events to the console, also the ends it is to act on (a hang-up,
+// Ctrl+C at the size notice).
 // Signals: what the handlers need (the saved termios, the raw termios and the
 // restore strings) is prepared at start-up, so the handlers only call
 // write(), tcsetattr(), sigaction(), sigprocmask() and raise().
@@ -19,6 +22,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -26,15 +31,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/batchlink.h"
 #include "platform/cp437.h"
-#include "platform/crt.h"
 #include "platform/keydecode.h"
 #include "platform/linux_keyboard.h"
+#include "platform/monoclock.h"
 #include "platform/mouse_reports.h"
 #include "platform/posixio.h"
-#include "platform/program.h"
+#include "platform/rawmode.h"
+#include "platform/stopsignal.h"
 #include "platform/terminal_profile.h"
 #include "platform/terminal_writer.h"
+#include "platform/textfile.h"
 #include "platform/video.h"
 
 namespace {
@@ -48,8 +56,11 @@ const char* const kMouseOff = kMouseModesOff;
 // CSI 11 ] without a value).
 const char kBellDefaults[] = "\x1b[10]\x1b[11]";
 
-// Everything the signal handlers touch.
-struct SignalShared {
+class TerminalBackend;
+
+// The terminal's state: everything the signal handlers touch, and the
+// backend that owns the terminal.
+struct TerminalShared {
   volatile sig_atomic_t active = 0;  // the terminal is in our modes: restore on a signal
   volatile sig_atomic_t winch = 0;   // the size may have changed
   volatile sig_atomic_t cont = 0;    // continued after a stop: repaint all
@@ -72,11 +83,9 @@ struct SignalShared {
   SelfPipe wake;
   struct sigaction old[NSIG] = {};
   bool installed[NSIG] = {};
+  TerminalBackend* live = nullptr;  // the backend that owns the terminal (no handler's)
 };
-SignalShared g;
-
-class TerminalBackend;
-TerminalBackend* g_live = nullptr;  // the backend that owns the terminal
+TerminalShared g;
 
 // A failed write means the terminal is gone; there is nothing more to do.
 void WriteAllRaw(const char* p, size_t n) { (void)WriteAll(kOutFd, p, n); }
@@ -120,6 +129,7 @@ void OnFatalSignal(int sig, siginfo_t* info, void*) {
     g.active = 0;
     RestoreForSignal();
   }
+  RemoveTempFilesNow();  // a save cut short leaves only the old file
   sigaction(sig, &g.old[sig], nullptr);
   // A real fault happens again when the handler returns; a sent one is raised.
   if (!IsFaultSignal(sig) || !info || info->si_code <= 0) raise(sig);
@@ -141,17 +151,7 @@ void TakeTerminalBack() {
 void OnStopSignal(int) {
   const int saved_errno = errno;
   if (g.active) RestoreForSignal();
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  struct sigaction mine {};
-  sigaction(SIGTSTP, &dfl, &mine);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(SIGTSTP);  // stops here; SIGCONT's handler brings the modes back
-  sigaction(SIGTSTP, &mine, nullptr);
+  StopByDefault(SIGTSTP);  // stops here; SIGCONT's handler brings the modes back
   // In an orphaned process group the stop is discarded and no SIGCONT
   // comes: take the terminal back here as well (twice does no harm).
   TakeTerminalBack();
@@ -213,27 +213,15 @@ void UninstallHandlers() {
   }
 }
 
-termios MakeRaw(const termios& t) {
-  termios r = t;
-  r.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  r.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP | PARMRK);
-  r.c_oflag &= ~static_cast<tcflag_t>(OCRNL | ONLCR);  // the writer's CR and LF go out as they are
-  r.c_cflag |= CS8;
-  r.c_cc[VMIN] = 1;
-  r.c_cc[VTIME] = 0;
-  return r;
-}
+// The writer's CR and LF go out as they are.
+termios MakeRaw(const termios& t) { return RawModeOf(t, RawOutput::AsWritten); }
 
 void CopyInto(char* dst, size_t cap, size_t& len, const std::string& s) {
   len = s.size() < cap ? s.size() : cap;
   std::memcpy(dst, s.data(), len);
 }
 
-long long NowMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
+long long NowMs() { return MonotonicMs(); }
 
 void SleepMs(int ms) {
   if (ms <= 0) return;
@@ -261,22 +249,24 @@ int RowLeftOut(const uint8_t* vram, int named, const CursorState& cursor, int pr
 
 class TerminalBackend : public Backend {
  public:
-  explicit TerminalBackend(const TerminalProfile& profile)
+  TerminalBackend(const TerminalProfile& profile, bool from_batch)
       : writer_(profile), decoder_(profile.utf8), mouse_(profile.mouse),
-        linux_console_(profile.linux_console) {
+        linux_console_(profile.linux_console), from_batch_(from_batch) {
     decoder_.SetRxvtFunctionKeys(profile.rxvt_keys);
+    decoder_.SetEscNeverAltPrefix(profile.gnu_screen);
     // The Linux console sends Ctrl+Left as Left: its keyboard state tells.
     if (profile.linux_console) decoder_.SetHeldModifiers([] { return LinuxConsoleHeldModifiers(kInFd); });
     QuerySize();
-    g_live = this;
+    g.live = this;
   }
   ~TerminalBackend() override {
-    Shutdown();
-    if (g_live == this) g_live = nullptr;
+    Finish();
+    if (g.live == this) g.live = nullptr;
   }
 
-  void Present() override {
+  void Present(const ScreenView& screen) override {
     if (shut_) return;
+    Keep(screen);
     TakeSignalFlags();
     Paint();
   }
@@ -288,16 +278,20 @@ class TerminalBackend : public Backend {
     RingPending(100);
     tone_hz_ = hz > 0 ? hz : 0;
     tone_pending_ = hz > 0;
+    tone_on_ = hz > 0;
     // Elsewhere than on the Linux console the bell has no pitch or length:
     // ring at once. The console's bell is rung when its length is known.
     if (!linux_console_) RingPending(0);
   }
-  void ToneOff() override { RingPending(100); }
+  void ToneOff() override {
+    RingPending(100);
+    tone_on_ = false;
+  }
 
+  // The length of a tone is the bell's own: the tone's wait holds nothing.
   void Sleep(int ms) override {
-    Present();
     RingPending(ms);
-    SleepMs(ms);
+    if (!tone_on_) SleepMs(ms);
   }
 
   uint8_t InitialVideoMode() override { return writer_.mode() == ColorMode::Mono ? 7 : 3; }
@@ -312,7 +306,12 @@ class TerminalBackend : public Backend {
     WriteOut(kMouseOn);
   }
 
-  void Shutdown() override;
+  void Shutdown(const ScreenView& screen) override {
+    if (shut_) return;
+    Keep(screen);
+    Finish();
+  }
+  void SayBelowScreen(const char* line) override;
 
   // zebcmd hands the terminal to a child and takes it back.
   void HandOver() {
@@ -324,7 +323,7 @@ class TerminalBackend : public Backend {
   // After the terminal's own modes are back: the keys typed while the mouse
   // reports were drained go back to the terminal's input.
   void ReturnTyped() {
-    ReturnTypedBytes(kInFd, typed_);
+    (void)ReturnTypedBytes(kInFd, typed_);
     typed_.clear();
   }
   void TakeBack() {
@@ -402,13 +401,27 @@ class TerminalBackend : public Backend {
       return;
     }
     if (rows_ < kScreenRows) {
-      writer_.SetLeftOutRow(RowLeftOut(VideoRam, RowKeptInView - 1, HardwareCursor,
-                                       writer_.LeftOutRow()));
+      writer_.SetLeftOutRow(RowLeftOut(cells_.data(), kept_row_ - 1, cursor_, writer_.LeftOutRow()));
     } else {
       writer_.SetLeftOutRow(-1);
     }
-    std::string out = writer_.Frame(VideoRam, HardwareCursor);
+    std::string out = writer_.Frame(cells_.data(), cursor_);
     if (!out.empty()) WriteOut(out);
+  }
+
+  // The screen the console handed over, for this frame and the repaints.
+  void Keep(const ScreenView& screen) {
+    if (screen.cells) std::copy_n(screen.cells, cells_.size(), cells_.begin());
+    cursor_ = screen.cursor;
+    kept_row_ = screen.kept_row;
+    attr_ = screen.attr;
+    have_screen_ = true;
+  }
+
+  // The row of the 80x25 screen that a row of the terminal shows.
+  int ScreenRowOf(int term_row) const {
+    const int left_out = writer_.LeftOutRow();
+    return left_out >= 0 && term_row >= left_out ? term_row + 1 : term_row;
   }
 
   // Rings the bell of a tone that has not rung yet; on the Linux console
@@ -426,7 +439,8 @@ class TerminalBackend : public Backend {
     WriteOut(out);
   }
 
-  void HangUp();
+  void Finish();
+  void HangUp(std::vector<InputEvent>& events);
   void KeysAtTheNotice(std::vector<InputEvent>& events);
   bool EscWaitOver() const;
   int PollWait(long long start, int timeout_ms) const;
@@ -451,11 +465,18 @@ class TerminalBackend : public Backend {
 
   ScreenWriter writer_;
   KeyDecoder decoder_;
+  std::array<uint8_t, kScreenCols * kScreenRows * 2> cells_{};  // the screen last handed over
+  CursorState cursor_;
+  int kept_row_ = 0;
+  uint8_t attr_ = 0x07;
+  bool have_screen_ = false;
   bool mouse_;
   bool reports_ = false;  // a program uses the mouse: the modes are on while it has the terminal
   std::string typed_;     // keys read while the mouse reports were drained
   bool linux_console_;
+  bool from_batch_;     // a batch file line started the program: its colours stay at the end
   bool shut_ = false;
+  bool hung_up_ = false;  // the terminal's input has ended
   int cols_ = kScreenCols, rows_ = kScreenRows;
   bool small_ = false;
   bool notice_shown_ = false;
@@ -463,6 +484,7 @@ class TerminalBackend : public Backend {
   long long last_byte_ms_ = 0;
   int tone_hz_ = 0;
   bool tone_pending_ = false;
+  bool tone_on_ = false;  // between Tone() and ToneOff()
   bool bell_set_ = false;  // the Linux console's bell pitch or length was changed
 };
 
@@ -473,13 +495,18 @@ class TerminalBackend : public Backend {
 std::vector<InputEvent> TerminalBackend::Pump(int timeout_ms) {
   std::vector<InputEvent> events;
   if (shut_) return events;
+  if (hung_up_) return {InputEvent::Of(InputEvent::HangUp)};
   const long long start = NowMs();
   for (;;) {
     TakeSignalFlags();
     if (repaint_) Paint();
     if (EscWaitOver()) decoder_.Timeout(events);
     if (small_) KeysAtTheNotice(events);
-    if (!events.empty()) return events;
+    if (!events.empty()) {
+      for (InputEvent& e : events)
+        if (e.kind == InputEvent::Mouse) e.mouse.screen_row = ScreenRowOf(e.mouse.row);
+      return events;
+    }
     pollfd fds[2] = {{kInFd, POLLIN, 0}, {g.wake.read_fd, POLLIN, 0}};
     const int n = poll(fds, 2, PollWait(start, timeout_ms));
     if (n < 0) {
@@ -529,61 +556,64 @@ void TerminalBackend::ReadInput(std::vector<InputEvent>& events) {
     decoder_.Feed(std::string_view(buf, static_cast<size_t>(r)), events);
     if (small_) KeysAtTheNotice(events);
   } else if (r == 0 || (errno != EINTR && errno != EAGAIN)) {
-    HangUp();
+    HangUp(events);
   }
 }
 
 // While the notice shows, nothing of the screen is seen: typed keys and
-// mouse reports are dropped, and Ctrl+C ends the program as an interrupt
-// would (the terminal restored first).
+// mouse reports are dropped, and Ctrl+C asks the console to end the program
+// as an interrupt would.
 void TerminalBackend::KeysAtTheNotice(std::vector<InputEvent>& events) {
-  bool interrupt = false;
-  for (const InputEvent& e : events)
-    if (e.kind == InputEvent::Key && e.ch == 3) interrupt = true;
+  bool interrupt = false, hung_up = false;
+  for (const InputEvent& e : events) {
+    if ((e.kind == InputEvent::Key && e.ch == 3) || e.kind == InputEvent::Interrupt) interrupt = true;
+    if (e.kind == InputEvent::HangUp) hung_up = true;
+  }
   events.clear();
-  if (!interrupt) return;
-  Shutdown();
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  sigaction(SIGINT, &dfl, nullptr);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(SIGINT);
-  ProgramEnd(130);
+  if (interrupt) events.push_back(InputEvent::Of(InputEvent::Interrupt));
+  if (hung_up) events.push_back(InputEvent::Of(InputEvent::HangUp));
 }
 
-// The terminal went away (end of input): end as a hang-up would.
-void TerminalBackend::HangUp() {
-  raise(SIGHUP);
-  // SIGHUP is ignored (nohup): end the program instead of reading nothing.
-  ProgramEnd(1);
+// The terminal went away (end of input): what was read before it still
+// counts, then the console is told, at this and every later read.
+void TerminalBackend::HangUp(std::vector<InputEvent>& events) {
+  hung_up_ = true;
+  events.push_back(InputEvent::Of(InputEvent::HangUp));
 }
 
-void TerminalBackend::Shutdown() {
+// The last frame (unless nothing was ever handed over), the colours, the
+// cursor, the modes back. On a terminal that hung up nothing is written
+// and no report is waited for.
+void TerminalBackend::Finish() {
   if (shut_) return;
-  if (!small_) {
+  if (!small_ && have_screen_ && !hung_up_) {
     TakeSignalFlags();
     Paint(false);
   }
   shut_ = true;
-  typed_ = EndMouseReports();
+  if (hung_up_) {
+    g.reports = 0;
+  } else {
+    typed_ = EndMouseReports();
+  }
   std::string out;
   if (!small_) {
-    // The colours the program last chose stay on, and the real cursor goes
-    // where the program's cursor is.
-    out += writer_.SgrFor(TextAttr);
-    out += writer_.MoveTo(HardwareCursor.x, HardwareCursor.y);
+    // Run from a batch file, the colours the program last chose stay on
+    // for the batch's next lines; run alone, the shell's prompt comes in
+    // the terminal's own colours. The real cursor goes where the
+    // program's cursor is.
+    out += from_batch_ ? writer_.SgrFor(attr_) : std::string("\x1b[0m");
+    out += writer_.MoveTo(cursor_.x, cursor_.y);
   }
   out += "\x1b[?25h";
   if (bell_set_) out += kBellDefaults;
   g.active = 0;
-  if (InForeground()) {
+  if (InForeground() && !hung_up_) {
     WriteOut(out);
     if (g.have_saved) tcsetattr(kInFd, TCSADRAIN, &g.saved);
     ReturnTyped();
+  } else if (g.have_saved && InForeground()) {
+    tcsetattr(kInFd, TCSADRAIN, &g.saved);
   }
   UninstallHandlers();
   if (g.wake.read_fd >= 0) close(g.wake.read_fd);
@@ -591,6 +621,13 @@ void TerminalBackend::Shutdown() {
   g.wake = SelfPipe{};
   g.winch = 0;
   g.cont = 0;
+}
+
+// Below the screen's last row shown, on a line of its own.
+void TerminalBackend::SayBelowScreen(const char* line) {
+  if (hung_up_ || !InForeground()) return;
+  const int last = std::min(rows_, kScreenRows);
+  WriteOut("\x1b[0m\x1b[" + std::to_string(last) + ";1H\r\n" + line + "\r\n");
 }
 
 }  // namespace
@@ -603,7 +640,7 @@ std::unique_ptr<Backend> MakeTerminalBackend(std::string* refusal) {
   if (!isatty(kInFd) || !isatty(kOutFd)) return refuse("This program must be run on a terminal.");
   termios saved{};
   if (tcgetattr(kInFd, &saved) != 0) return refuse("This program must be run on a terminal.");
-  if (g_live) return refuse("The terminal is in use.");  // one terminal, one backend
+  if (g.live) return refuse("The terminal is in use.");  // one terminal, one backend
 
   const TerminalProfile profile = ProfileFromEnvironment();
   if (!profile.addressable)
@@ -629,7 +666,9 @@ std::unique_ptr<Backend> MakeTerminalBackend(std::string* refusal) {
   g.winch = 0;
   g.cont = 0;
 
-  auto backend = std::make_unique<TerminalBackend>(profile);
+  std::string batch;
+  uint64_t resume = 0;
+  auto backend = std::make_unique<TerminalBackend>(profile, RunningBatch(batch, resume));
   InstallHandlers();
   g.active = 1;
   tcsetattr(kInFd, TCSADRAIN, &g.raw);
@@ -659,12 +698,12 @@ void TerminalRawMode() {
     g.raw = MakeRaw(g.saved);
   }
   tcsetattr(kInFd, TCSADRAIN, &g.raw);
-  if (g_live) g_live->TakeBack();
+  if (g.live) g.live->TakeBack();
 }
 
 void TerminalNormalMode() {
   if (!g.have_saved) return;
-  if (g_live) g_live->HandOver();
+  if (g.live) g.live->HandOver();
   tcsetattr(kInFd, TCSADRAIN, &g.saved);
-  if (g_live) g_live->ReturnTyped();
+  if (g.live) g.live->ReturnTyped();
 }

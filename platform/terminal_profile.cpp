@@ -62,6 +62,8 @@ TerminalProfile ProfileOf(const char* term, const char* colorterm, const char* n
 }
 
 TerminalProfile ProfileFromEnvironment() {
-  return ProfileOf(std::getenv("TERM"), std::getenv("COLORTERM"), std::getenv("NO_COLOR"),
-                   LocaleIsUtf8());
+  const char* term = std::getenv("TERM");
+  TerminalProfile p = ProfileOf(term, std::getenv("COLORTERM"), std::getenv("NO_COLOR"), LocaleIsUtf8());
+  p.gnu_screen = KeyDecoder::TermIsGnuScreen(term, std::getenv("STY"), std::getenv("TMUX"));
+  return p;
 }

@@ -21,6 +21,7 @@ struct TerminalProfile {
   bool erase_in_color = false;
   bool linux_console = false;  // the bell's pitch and length can be set (CSI 10/11 ])
   bool rxvt_keys = false;      // rxvt's numbering of the shifted F keys
+  bool gnu_screen = false;     // a window of GNU screen (it holds a typed Esc with the next key)
   bool addressable = true;     // can move the cursor (not "dumb")
 };
 

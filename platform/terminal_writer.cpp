@@ -505,14 +505,16 @@ int ScreenWriter::CheapGapEnd(const uint8_t* vram, int row, int col) const {
   return next_differs && same_style && gap_bytes <= move_bytes ? next : -1;
 }
 
+// The terminal's cursor stands on the emulated cursor's cell, shown or
+// hidden (screen readers and magnifiers follow it), except on a row left
+// out of view. It is hidden before it moves and shown after.
 void ScreenWriter::PlaceCursor(std::string& out, const CursorState& cursor) {
   const int y = std::clamp(cursor.y, 0, kScreenRows - 1);
-  const bool visible = cursor.Visible() && y != left_out_;
-  // A hidden cursor goes to its cell too: a menu puts it on the selected
-  // entry, where screen readers and magnifiers look for the selection.
-  if (y != left_out_) AppendMove(out, std::clamp(cursor.x, 0, kScreenCols - 1), TermRow(y));
-  if (cursor_visible_ != static_cast<int>(visible)) {
-    out += visible ? "\x1b[?25h" : "\x1b[?25l";
-    cursor_visible_ = visible;
-  }
+  const bool in_view = y != left_out_;
+  const bool visible = cursor.Visible() && in_view;
+  const bool toggle = cursor_visible_ != static_cast<int>(visible);
+  if (toggle && !visible) out += "\x1b[?25l";
+  if (in_view) AppendMove(out, std::clamp(cursor.x, 0, kScreenCols - 1), TermRow(y));
+  if (toggle && visible) out += "\x1b[?25h";
+  cursor_visible_ = visible;
 }

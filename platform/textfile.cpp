@@ -12,11 +12,15 @@
 // as they are. The whole file is looked at when it is opened, before its
 // first line is read. A replaced or appended file keeps its encoding; a file
 // that is new, or holds ASCII only, is written in UTF-8 under a UTF-8 locale.
+// Read into an OwnText, each character keeps the bytes it was read from, so
+// that what a program writes back unchanged is the file's own bytes, also
+// the characters that read as "?".
 //
 // Create or replace writes a temporary file beside the target (a name
 // starting with ".", so the DOS view never lists it) and renames it over the
 // target only when Close has written everything; the old file stays as it
-// was on any failure.
+// was on any failure, and a signal that ends the program removes the
+// temporary (RemoveTempFilesNow, called by the terminal's signal handler).
 #include "platform/textfile.h"
 
 #include <fcntl.h>
@@ -24,11 +28,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <cstdlib>
-#include <set>
 #include <string>
 
 #include "platform/cp437.h"
@@ -40,57 +44,77 @@
 #include "platform/program.h"
 
 bool IOChecks = false;
+TextFileState TextFileUnit;
 
 namespace {
 
-int InOutRes = 0;
+TextFileState& T = TextFileUnit;
 
 constexpr char kCtrlZ = 0x1A;
 constexpr size_t kChunk = 4096;
 
-// Temporary files not yet renamed or removed; removed when the program ends.
-std::set<std::string>& LiveTemps() {
-  static std::set<std::string> temps;
-  return temps;
-}
-
-void RemoveLiveTemps() {
-  for (const std::string& t : LiveTemps()) unlink(t.c_str());
-  LiveTemps().clear();
+// Temporary files not yet renamed or removed: removed when the program ends,
+// and by RemoveTempFilesNow when a signal ends it. A slot's path is written
+// before its first byte, which marks it in use, so that a handler never
+// sees half a path.
+void RemoveTempsAtExit() {
+  RemoveTempFilesNow();
+  for (const std::string& t : T.MoreTemps) unlink(t.c_str());
+  T.MoreTemps.clear();
 }
 
 void TrackTemp(const std::string& path) {
   static bool registered = false;
   if (!registered) {
-    LiveTemps();  // made before the handler is registered, so it outlives it
-    std::atexit(RemoveLiveTemps);
+    std::atexit(RemoveTempsAtExit);
     registered = true;
   }
-  LiveTemps().insert(path);
+  if (path.size() < static_cast<size_t>(kTempPathMax)) {
+    for (char* slot : T.Temps) {
+      if (slot[0] != 0) continue;
+      std::memcpy(slot + 1, path.c_str() + 1, path.size());
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+      slot[0] = path[0];
+      return;
+    }
+  }
+  T.MoreTemps.push_back(path);
+}
+
+// The temporary is no longer ours to remove (renamed or removed already).
+void UntrackTemp(const std::string& path) {
+  for (char* slot : T.Temps) {
+    if (slot[0] != 0 && path == slot) {
+      slot[0] = 0;
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+      return;
+    }
+  }
+  std::erase(T.MoreTemps, path);
 }
 
 void DropTemp(std::string& path) {
   if (path.empty()) return;
   unlink(path.c_str());
-  LiveTemps().erase(path);
+  UntrackTemp(path);
   path.clear();
 }
 
 // A failure at the call: pending, or the immediate stop.
 void Fail(int code) {
   if (IOChecks) {
-    InOutRes = 0;
+    T.InOutRes = 0;
     RunError(code);
   }
-  InOutRes = code;
+  T.InOutRes = code;
 }
 
 // True when an earlier failure is pending: the operation does nothing.
 bool Blocked() {
-  if (InOutRes == 0) return false;
+  if (T.InOutRes == 0) return false;
   if (IOChecks) {
-    int code = InOutRes;
-    InOutRes = 0;
+    int code = T.InOutRes;
+    T.InOutRes = 0;
     RunError(code);
   }
   return true;
@@ -135,6 +159,8 @@ void Discard(TextFile& f) {
   f.mode = 0;
   f.buf.clear();
   f.pos = 0;
+  f.raw.clear();
+  f.raw_pos = 0;
   f.out.clear();
   f.eof_seen = false;
   f.write_error = 0;
@@ -261,6 +287,8 @@ bool Fill(TextFile& f, int& err) {
   if (f.pos < f.buf.size()) return true;
   f.buf.clear();
   f.pos = 0;
+  f.raw.clear();
+  f.raw_pos = 0;
   char chunk[kChunk];
   for (;;) {
     ssize_t n = read(f.fd, chunk, sizeof chunk);
@@ -273,6 +301,7 @@ bool Fill(TextFile& f, int& err) {
       if (f.cut.empty()) return false;
       // The file ends inside a character.
       f.buf = Utf8ToCp437Text(f.cut);
+      f.raw = std::move(f.cut);
       f.cut.clear();
       return true;
     }
@@ -283,7 +312,9 @@ bool Fill(TextFile& f, int& err) {
     std::string bytes = f.cut + std::string(chunk, static_cast<size_t>(n));
     size_t whole = WholeCharacters(bytes);
     f.cut = bytes.substr(whole);
-    f.buf = Utf8ToCp437Text(std::string_view(bytes).substr(0, whole));
+    bytes.resize(whole);
+    f.buf = Utf8ToCp437Text(bytes);
+    f.raw = std::move(bytes);
     if (!f.buf.empty()) return true;
   }
 }
@@ -304,6 +335,26 @@ int Peek(TextFile& f) {
     return -1;
   }
   return static_cast<unsigned char>(c);
+}
+
+// How many of the file's own bytes the character at pos was read from.
+size_t OwnLength(const TextFile& f) {
+  if (!f.utf8 || f.raw_pos >= f.raw.size()) return 1;
+  if (static_cast<uint8_t>(f.raw[f.raw_pos]) < 0x80) return 1;
+  long cp = 0;
+  return Utf8At(std::string_view(f.raw).substr(f.raw_pos), true, cp);
+}
+
+// Takes the character at pos (Peek has made it available).
+void Take(TextFile& f) {
+  if (f.utf8) f.raw_pos += OwnLength(f);
+  f.pos++;
+}
+
+// The file's own bytes of the character at pos.
+std::string OwnBytesAt(const TextFile& f) {
+  if (!f.utf8) return std::string(1, f.buf[f.pos]);
+  return f.raw.substr(f.raw_pos, OwnLength(f));
 }
 
 // Checks that a file is open for reading; false after reporting.
@@ -345,13 +396,18 @@ static bool CloseOpen(TextFile& f) {
     return true;
   }
   Close(f);
-  return InOutRes == 0;
+  return T.InOutRes == 0;
 }
 
 int IOResult() {
-  int r = InOutRes;
-  InOutRes = 0;
+  int r = T.InOutRes;
+  T.InOutRes = 0;
   return r;
+}
+
+void RemoveTempFilesNow() {
+  for (char* slot : T.Temps)
+    if (slot[0] != 0) unlink(slot);
 }
 
 [[noreturn]] void RunError(int code) {
@@ -366,9 +422,11 @@ void Assign(TextFile& f, std::string_view name) {
   f.assigned = true;
 }
 
-// What every open does first: nothing while a code is pending, the file must
-// be assigned, an open file is closed, and the name is found on the host.
-// False when the open goes no further (the code is then pending).
+// What every open (and every byte access) does first: nothing while a code
+// is pending, the file must be assigned, an open file is closed, and the
+// host file is found: the one an earlier open of this assignment found, or
+// else the one the DOS name names now. False when the open goes no further
+// (the code is then pending).
 static bool BeginOpen(TextFile& f, std::string& host) {
   if (Blocked()) return false;
   if (!f.assigned) {
@@ -376,6 +434,10 @@ static bool BeginOpen(TextFile& f, std::string& host) {
     return false;
   }
   if (!CloseOpen(f)) return false;
+  if (!f.host_path.empty()) {
+    host = f.host_path;
+    return true;
+  }
   if (int code = HostPathOf(f.name, host)) {
     Fail(code);
     return false;
@@ -465,18 +527,30 @@ void Append(TextFile& f) {
   f.mode = 2;
 }
 
-void Read(TextFile& f, std::string& s, int max) {
+// Read's loop; own, when given, gets the own bytes of each character.
+static void ReadChars(TextFile& f, std::string& s, int max, std::vector<std::string>* own) {
   if (Blocked()) return;
   if (!ReadyForInput(f)) return;
   s.clear();
+  if (own) own->clear();
   while (static_cast<int>(s.size()) < max) {
     int c = Peek(f);
     if (c == -2) return Fail(RtDiskReadError);
     if (c < 0 || c == '\r' || c == '\n') break;
     s += static_cast<char>(c);
-    f.pos++;
+    if (own) own->push_back(OwnBytesAt(f));
+    Take(f);
   }
 }
+
+void Read(TextFile& f, std::string& s, int max) { ReadChars(f, s, max, nullptr); }
+
+void Read(TextFile& f, OwnText& t, int max) {
+  t.utf8 = f.utf8;
+  ReadChars(f, t.text, max, &t.bytes);
+}
+
+bool Utf8File(const TextFile& f) { return f.mode != 0 && f.utf8; }
 
 void ReadLn(TextFile& f) {
   if (Blocked()) return;
@@ -485,12 +559,12 @@ void ReadLn(TextFile& f) {
     int c = Peek(f);
     if (c == -2) return Fail(RtDiskReadError);
     if (c < 0) return;
-    f.pos++;
+    Take(f);
     if (c == '\n') return;
     if (c == '\r') {
       int d = Peek(f);
       if (d == -2) return Fail(RtDiskReadError);
-      if (d == '\n') f.pos++;
+      if (d == '\n') Take(f);
       return;
     }
   }
@@ -502,14 +576,10 @@ void ReadLn(TextFile& f, std::string& s) {
   ReadLn(f);
 }
 
-void Write(TextFile& f, std::string_view s) {
-  if (Blocked()) return;
-  if (!ReadyForOutput(f)) return;
-  if (f.write_error) return Fail(f.write_error);
-  if (f.utf8)
-    f.out.append(Cp437ToUtf8Text(s));
-  else
-    f.out.append(s);
+// Write's end: the bytes go to the buffer, which is written out once it is
+// a chunk long.
+static void Put(TextFile& f, std::string_view bytes) {
+  f.out.append(bytes);
   if (f.out.size() >= kChunk) {
     int code = WriteOut(f);
     if (code) {
@@ -522,11 +592,51 @@ void Write(TextFile& f, std::string_view s) {
   }
 }
 
+static bool ReadyToWrite(TextFile& f) {
+  if (Blocked()) return false;
+  if (!ReadyForOutput(f)) return false;
+  if (f.write_error) {
+    Fail(f.write_error);
+    return false;
+  }
+  return true;
+}
+
+void Write(TextFile& f, std::string_view s) {
+  if (!ReadyToWrite(f)) return;
+  if (f.utf8)
+    Put(f, Cp437ToUtf8Text(s));
+  else
+    Put(f, s);
+}
+
 void WriteLn(TextFile& f, std::string_view s) {
   if (Blocked()) return;
   std::string line(s);
   line += "\r\n";
   Write(f, line);
+}
+
+void Write(TextFile& f, const OwnText& t) {
+  if (!ReadyToWrite(f)) return;
+  // Bytes that are not one entry a character do not describe this text.
+  const bool own = t.utf8 == f.utf8 && t.bytes.size() == t.text.size();
+  std::string bytes;
+  bytes.reserve(t.text.size());
+  for (size_t i = 0; i < t.text.size(); ++i) {
+    if (own && !t.bytes[i].empty())
+      bytes += t.bytes[i];
+    else if (f.utf8)
+      bytes += Cp437ToUtf8Text(std::string_view(t.text).substr(i, 1));
+    else
+      bytes += t.text[i];
+  }
+  Put(f, bytes);
+}
+
+void WriteLn(TextFile& f, const OwnText& t) {
+  Write(f, t);
+  Write(f, "\r\n");
 }
 
 // True also while a code is pending or the file is not open for reading, so
@@ -542,9 +652,7 @@ bool Eof(TextFile& f) {
   return c == -1;
 }
 
-static uint64_t FlushesToDisk = 0;
-
-uint64_t DiskFlushes() { return FlushesToDisk; }
+uint64_t DiskFlushes() { return T.DiskFlushes; }
 
 void Close(TextFile& f) {
   if (Blocked()) return;
@@ -557,7 +665,7 @@ void Close(TextFile& f) {
   if (!code) code = WriteOut(f);
   const bool replaced = !f.temp_path.empty();
   if (!code && replaced) {
-    ++FlushesToDisk;
+    ++T.DiskFlushes;
     if (fsync(f.fd) != 0 && errno != EINVAL && errno != EROFS) code = DosWriteCodeFromErrno(errno);
   }
   int fd = f.fd;
@@ -567,7 +675,7 @@ void Close(TextFile& f) {
     if (rename(f.temp_path.c_str(), f.host_path.c_str()) != 0) {
       code = DosCodeFromErrno(errno);
     } else {
-      LiveTemps().erase(f.temp_path);
+      UntrackTemp(f.temp_path);
       f.temp_path.clear();
     }
   }
@@ -587,26 +695,10 @@ void Flush(TextFile& f) {
   }
 }
 
-// The host file of an assigned file, closed first if it is open (as the
-// opens do); false after reporting.
-static bool ClosedHostFile(TextFile& f, std::string& host) {
-  if (Blocked()) return false;
-  if (!f.assigned) {
-    Fail(RtFileNotAssigned);
-    return false;
-  }
-  if (!CloseOpen(f)) return false;
-  if (int code = HostPathOf(f.name, host)) {
-    Fail(code);
-    return false;
-  }
-  return true;
-}
-
 void ReadBytes(TextFile& f, uint64_t max, std::string& bytes) {
   bytes.clear();
   std::string host;
-  if (!ClosedHostFile(f, host)) return;
+  if (!BeginOpen(f, host)) return;
   int fd = -1;
   struct stat st;
   if (int code = OpenExisting(host, O_RDONLY, fd, st)) return Fail(code);
@@ -628,7 +720,7 @@ void ReadBytes(TextFile& f, uint64_t max, std::string& bytes) {
 
 void CutAfter(TextFile& f, uint64_t size) {
   std::string host;
-  if (!ClosedHostFile(f, host)) return;
+  if (!BeginOpen(f, host)) return;
   int fd = -1;
   struct stat st;
   if (int code = OpenExisting(host, O_RDONLY, fd, st)) return Fail(code);

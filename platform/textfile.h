@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // How a failing file operation is treated at the call site:
 // false (the default): the code stays pending, later operations do nothing
@@ -14,14 +15,34 @@ extern bool IOChecks;
 // Reads and clears the pending I/O error code.
 int IOResult();
 
+// The unit's own state, in one place (a test resets it with
+// TextFileUnit = {}).
+constexpr int kTempSlots = 16;
+constexpr int kTempPathMax = 4096;
+struct TextFileState {
+  int InOutRes = 0;            // the pending I/O error code
+  uint64_t DiskFlushes = 0;    // replaced files flushed to the disk
+  // The temporary files of replaces not yet closed, each path made ready
+  // when the file was made, so that a signal handler can remove them. A
+  // slot is in use while its path is not empty.
+  char Temps[kTempSlots][kTempPathMax] = {};
+  std::vector<std::string> MoreTemps;  // beyond the slots: removed at exit only
+};
+extern TextFileState TextFileUnit;
+
 struct TextFile {
   std::string name;       // the assigned DOS name
   int mode = 0;           // 0 closed, 1 input, 2 output
   int fd = -1;
-  std::string host_path;  // the file itself
+  // The file itself, found when it was first opened under this assignment;
+  // every later open of the assignment goes to the same host file, whatever
+  // the DOS name names meanwhile (an alias may move to another file).
+  std::string host_path;
   std::string temp_path;  // create or replace: the temporary file until Close
   std::string buf;        // read buffer
   size_t pos = 0;
+  std::string raw;        // reading UTF-8: the file's own bytes of buf
+  size_t raw_pos = 0;     // where the character at pos starts in raw
   bool eof_seen = false;  // Ctrl-Z or the physical end reached
   bool assigned = false;
   std::string out;        // write buffer
@@ -55,6 +76,34 @@ void Close(TextFile& f);
 // since the program started: a path that a person waits on can be checked
 // to hold none.
 uint64_t DiskFlushes();
+
+// ---- A text with the file's own bytes ---------------------------------------
+// Beside its code page 437 reading, a text read from a file keeps the
+// file's own bytes of each character: a UTF-8 file's character as its UTF-8
+// bytes (also one that the code page lacks and that reads as "?"), a code
+// page 437 file's byte as it is. Written to a file of the same encoding, a
+// character with its own bytes gives those bytes again, so a line nobody
+// changed goes back byte for byte; a character without them (typed, or
+// padding) is written as Write writes it.
+struct OwnText {
+  std::string text;                // code page 437, one byte a character
+  // bytes[i]: the file's own bytes of text[i]; empty: none. Used only when
+  // there is one entry for each character.
+  std::vector<std::string> bytes;
+  bool utf8 = false;               // the bytes are UTF-8 (else code page 437)
+};
+// Reads as Read does, with the own bytes of what it read.
+void Read(TextFile& f, OwnText& t, int max = 255);
+void Write(TextFile& f, const OwnText& t);
+void WriteLn(TextFile& f, const OwnText& t);  // t then CR LF
+// Whether the open file is read or written as UTF-8 (false when closed).
+bool Utf8File(const TextFile& f);
+
+// A save ended by a signal: removes the temporary files of the replaces not
+// yet closed, so that only the old files stay. Async-signal-safe (only
+// unlink(), on paths prepared when each temporary was made); for the
+// handlers of the signals that end the program.
+void RemoveTempFilesNow();
 
 // Byte access for a file that another program reads by byte offset (the
 // launch batch file). The file is assigned and not open; nothing is

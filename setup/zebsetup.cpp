@@ -64,13 +64,14 @@ std::string FieldInWidth(const std::string& text, int width) {
 }
 
 // Reads every line of the batch file (each up to 255 characters; the rest
-// of a longer line is skipped).
-void ReadBatchLines(TextFile& f, std::vector<std::string>& lines) {
+// of a longer line is skipped), with the file's own bytes.
+void ReadBatchLines(TextFile& f, std::vector<OwnText>& lines) {
   lines.clear();
   while (!Eof(f)) {
-    std::string line;
-    ReadLn(f, line);
-    lines.push_back(line);
+    OwnText line;
+    Read(f, line, 255);
+    ReadLn(f);
+    lines.push_back(std::move(line));
   }
 }
 }  // namespace
@@ -168,17 +169,26 @@ void SaveSetup() {
   Assign(batch, kBatchFileName);
   Reset(batch);
   CheckIOError();
-  std::vector<std::string> old;
-  ReadBatchLines(batch, old);
+  std::vector<OwnText> read;
+  ReadBatchLines(batch, read);
   Close(batch);
   CheckIOError();
 
+  std::vector<std::string> old;
+  for (const OwnText& line : read) old.push_back(line.text);
   std::vector<std::string> lines;
   BatchLinesWithHome(old, CurrentSetup.HomeDrive, CurrentSetup.HomeDir, lines);
   // Replaced through a new file: a failed write leaves the old one whole,
-  // and the check after the close reports the first failure.
+  // and the check after the close reports the first failure. A line that
+  // stays as it was goes back as the file's own bytes, also its characters
+  // that code page 437 lacks.
   Rewrite(batch);
-  for (const std::string& line : lines) WriteLn(batch, line);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i < read.size() && read[i].text == lines[i])
+      WriteLn(batch, read[i]);
+    else
+      WriteLn(batch, lines[i]);
+  }
   Close(batch);
   CheckIOError();
 }
@@ -186,6 +196,7 @@ void SaveSetup() {
 int ZebSetupMain() {
   KeyMouseProgram = KeyMouseUser::Setup;
   StartConsole();
+  SetInterruptEndsProgram(true);  // Ctrl+C leaves every screen
   InitScreen();
   InitWinTTT();
   InitKeyMouse();

@@ -274,12 +274,13 @@ bool ParseType(std::string_view s, ParsedLine& p) {
   return true;
 }
 
-// CLS, PAUSE and REM take nothing from the rest of the line.
+// CLS, PAUSE, REM and EXIT take nothing from the rest of the line.
 bool ParseBare(std::string_view s, ParsedLine& p) {
   static constexpr struct {
     std::string_view name;
     LineKind kind;
-  } kBare[] = {{"CLS", LineKind::Cls}, {"PAUSE", LineKind::Pause}, {"REM", LineKind::Rem}};
+  } kBare[] = {{"CLS", LineKind::Cls}, {"PAUSE", LineKind::Pause}, {"REM", LineKind::Rem},
+                   {"EXIT", LineKind::Exit}};
   for (const auto& b : kBare) {
     if (StartsCommand(s, b.name, kArgSeps)) {
       p.kind = b.kind;

@@ -50,6 +50,7 @@ enum class LineKind {
   Pause,    // PAUSE
   Rem,      // REM
   Type,     // TYPE file
+  Exit,     // EXIT: the batch and zebcmd end
   Program,  // anything else: a program to run
 };
 

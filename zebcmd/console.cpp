@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,7 +13,10 @@
 
 #include "platform/cp437.h"
 #include "platform/keydecode.h"
+#include "platform/mouse_reports.h"
 #include "platform/posixio.h"
+#include "platform/rawmode.h"
+#include "platform/stopsignal.h"
 #include "platform/terminal.h"
 
 namespace zebcmd {
@@ -33,15 +35,6 @@ constexpr std::string_view kProgramRestore =
     "\x1b[?9l\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l"
     "\x1b[?25h";
 constexpr std::string_view kColourReset = "\x1b[0m";
-// The device status request and the terminal's answer "no malfunction". Its
-// answer comes after every report the terminal sent before it. (The cursor
-// position answer would not do: CSI 1;2R is also Shift+F3.)
-constexpr std::string_view kStatusRequest = "\x1b[5n";
-constexpr std::string_view kStatusAnswer = "\x1b[0n";
-// How long to wait for that answer; a terminal that once did not answer in
-// time is given only the short wait afterwards.
-constexpr int kStatusWaitMs = 300;
-constexpr int kStatusShortWaitMs = 30;
 
 // ---- State ---------------------------------------------------------------------
 
@@ -53,7 +46,6 @@ struct Console {
   termios start{};  // the modes zebcmd found
   termios raw{};    // its raw mode
   bool raw_on = false;
-  bool status_answered = true;  // the terminal answered the last status request
   KeyDecoder decoder;
   std::deque<InputEvent> keys;  // keys already read, for the next key wait
   std::string_view prompt;      // the prompt of the key wait in progress
@@ -74,24 +66,13 @@ std::vector<int> g_end_signals;
 struct sigaction g_before[NSIG];
 bool g_handled[NSIG];
 
-// Raw mode for zebcmd's own key reads: no line editing, no echo, no signal
-// keys (Ctrl+C arrives as a byte), no flow control or CR translation on
-// input. Output processing stays on, so "\n" still ends a line with CR LF.
-termios MakeRaw(const termios& t) {
-  termios r = t;
-  r.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  r.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP);
-  r.c_cc[VMIN] = 1;
-  r.c_cc[VTIME] = 0;
-  return r;
-}
+// Raw mode for zebcmd's own key reads (Ctrl+C arrives as a byte). Output
+// processing stays on, so "\n" still ends a line with CR LF.
+termios MakeRaw(const termios& t) { return RawModeOf(t, RawOutput::Processed); }
 
 // A stop (SIGTTOU, for modes set from the background) interrupts the call;
 // it is made again once zebcmd is continued.
-void SetMode(const termios& t) {
-  while (tcsetattr(kIn, TCSADRAIN, &t) != 0 && errno == EINTR) {
-  }
-}
+void SetMode(const termios& t) { (void)SetTerminalModes(kIn, t); }
 
 // ---- Signal handlers (async-signal-safe calls only) ----------------------------
 
@@ -137,8 +118,6 @@ void OnEndSignal(int sig) {
   DieBy(sig);
 }
 
-void InstallStop();
-
 // A stop in raw mode gives the terminal its modes back first, but only from
 // the foreground (a background process that sets modes is stopped again by
 // SIGTTOU). Raw mode comes back in the key wait, when zebcmd is in the
@@ -146,13 +125,7 @@ void InstallStop();
 void OnStop(int) {
   int saved = errno;
   if (g_raw_active && g.have_modes && HasTheTerminal()) tcsetattr(kIn, TCSANOW, &g.start);
-  signal(SIGTSTP, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(SIGTSTP);  // stops here (an orphaned process group goes on at once)
-  InstallStop();
+  StopByDefault(SIGTSTP);  // stops here (an orphaned process group goes on at once)
   g_continued = 1;
   PokeSelfPipe(g_wake);
   errno = saved;
@@ -219,12 +192,6 @@ void BeginPrompt(std::string_view prompt) {
   g_continued = 0;
   g.prompt = prompt;
   WriteTerminal(Cp437ToTerminal(prompt, g.utf8));
-}
-
-long long NowMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 // ---- Keys -----------------------------------------------------------------------
@@ -299,55 +266,19 @@ bool IsCtrlC(const InputEvent& k) { return k.kind == InputEvent::Key && k.ch == 
 // Gives typed keys back to the terminal's input queue, for the next program;
 // where the system refuses that, zebcmd keeps them for its own next key wait.
 void GiveBack(const std::string& typed) {
-  size_t i = 0;
-  for (; i < typed.size(); ++i)
-    if (ioctl(kIn, TIOCSTI, &typed[i]) != 0) break;
-  if (i == typed.size()) return;
+  const size_t given = ReturnTypedBytes(kIn, typed);
+  if (given == typed.size()) return;
   std::vector<InputEvent> events;
-  g.decoder.Feed(std::string_view(typed).substr(i), events);
+  g.decoder.Feed(std::string_view(typed).substr(given), events);
   g.decoder.Timeout(events);
   KeepKeys(events);
 }
 
 // Reads what the terminal sends up to its answer to a status request, and
-// drops the mouse reports in it. Runs in raw mode. Each item is told apart by
-// its own decoder, a byte at a time; the bytes of keys are given back.
+// drops the mouse reports in it (in raw mode); the keys typed meanwhile go
+// back.
 void DropMouseReports() {
-  WriteTerminal(kStatusRequest);
-  KeyDecoder items(g.utf8);
-  std::string item, typed;
-  std::vector<InputEvent> events;
-  const long long deadline = NowMs() + (g.status_answered ? kStatusWaitMs : kStatusShortWaitMs);
-  g.status_answered = false;
-  for (;;) {
-    long long left = deadline - NowMs();
-    if (left <= 0) break;
-    unsigned char c;
-    int wait = items.Pending() ? KeyDecoder::kEscTimeoutMs : static_cast<int>(left);
-    int r = ReadByte(wait, c);
-    if (r < 0) break;
-    events.clear();
-    if (r > 0) {
-      item.push_back(static_cast<char>(c));
-      items.Feed(std::string_view(item).substr(item.size() - 1), events);
-    } else if (items.Pending()) {
-      items.Timeout(events);
-    } else {
-      continue;
-    }
-    if (items.Pending()) continue;
-    if (item == kStatusAnswer) {
-      g.status_answered = true;
-      break;
-    }
-    for (const InputEvent& e : events) {
-      if (e.kind == InputEvent::Key) {
-        typed += item;
-        break;
-      }
-    }
-    item.clear();
-  }
+  const std::string typed = DropMouseReportsInFlight(kIn, kOut, g.decoder);
   if (!typed.empty()) GiveBack(typed);
 }
 

@@ -261,6 +261,7 @@ bool StartProgram(const std::string& host, const std::string& rest, const std::s
     Say("Bad command or file name");
     return launcher ? LauncherDidNotRun(false) : true;
   }
+  if (RunsOneCommand(rest)) command = "exec " + command;
   SetRunningBatch(g.path, g.offset);
   BeforeProgram();
   ProgramEnd end = RunCommandLine(command, cwd, input);
@@ -276,11 +277,26 @@ bool StartProgram(const std::string& host, const std::string& rest, const std::s
   return true;
 }
 
+// The shell ends a command's first word also at its operators: where the
+// word as DOS reads it ("ID;") names nothing, the word before the first of
+// them ("ID") is looked up, and the rest goes to the shell as written.
+constexpr std::string_view kShellWordEnds = ";&()";
+
+Found FindFirstWord(const ParsedLine& p, const std::string& cwd, std::string& host,
+                    std::string& rest) {
+  rest = p.rest;
+  Found f = FindProgram(p.arg, g.path_env, host, &cwd);
+  const size_t cut = p.arg.find_first_of(kShellWordEnds);
+  if (f != Found::None || cut == std::string::npos || cut == 0) return f;
+  rest = p.arg.substr(cut) + p.rest;
+  return FindProgram(std::string_view(p.arg).substr(0, cut), g.path_env, host, &cwd);
+}
+
 bool DoProgram(const ParsedLine& p) {
-  std::string host;
+  std::string host, rest;
   const std::string cwd = CurrentHostDir();
   const bool launcher = NamesLauncher(p.arg);
-  switch (FindProgram(p.arg, g.path_env, host, &cwd)) {
+  switch (FindFirstWord(p, cwd, host, rest)) {
     case Found::None:
       Say("Bad command or file name");
       return launcher ? LauncherDidNotRun(false) : true;
@@ -289,7 +305,7 @@ bool DoProgram(const ParsedLine& p) {
       g.offset = 0;
       return true;
     case Found::Program:
-      return StartProgram(host, p.rest, cwd, nullptr, launcher);
+      return StartProgram(host, rest, cwd, nullptr, launcher);
   }
   return true;
 }
@@ -312,6 +328,8 @@ bool RunLine(const ParsedLine& p) {
       return DoType(p);
     case LineKind::Program:
       return DoProgram(p);
+    case LineKind::Exit:
+      return false;
     case LineKind::Rem:
     case LineKind::Blank:
     case LineKind::Label:

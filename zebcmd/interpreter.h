@@ -4,12 +4,14 @@
 // - Before each line the file is opened again and read at the saved byte
 //   offset, so a program may rewrite the batch file: what counts is what
 //   stands at the offset then.
-// - The internal commands are ECHO, GOTO, CLS, "X:", CD/CHDIR, PAUSE and
-//   REM. They never pass through a shell: their arguments are only text and
-//   paths.
+// - The internal commands are ECHO, GOTO, CLS, "X:", CD/CHDIR, PAUSE, REM,
+//   TYPE and EXIT (which ends the batch and zebcmd). They never pass
+//   through a shell: their arguments are only text and paths.
 // - Lines are taken as written: no %1 or %NAME% substitution.
-// - Any other line starts a program (lookup.h), through /bin/sh -c with the
-//   rest of the line as written. The program learns which batch file runs
+// - Any other line is a shell line: /bin/sh -c runs it, with its ";", "&&",
+//   "||", quotes, $VAR, globs, pipes, redirection and "~". Its first word
+//   must name a program (lookup.h), and reaches the shell as the quoted host
+//   path of what was found; the rest goes as written. The program learns which batch file runs
 //   and where reading goes on (batchlink.h); one that ends with
 //   kExitEndBatch ends the batch. A program ended by Ctrl+C or Ctrl+\ leads
 //   to "Terminate batch job (Y/N)?".

@@ -1,8 +1,11 @@
 #include "zebcmd/lookup.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <unordered_map>
 #include <vector>
@@ -198,6 +201,26 @@ Found FindByDosPath(std::string_view word, std::string& host_path) {
   return FindInHostDir(host_dir, name, true, host_path);
 }
 
+// A leading "~" or "~USER" as the shell expands it: the home directory
+// ($HOME, or the user's from the password file). Unchanged when there is
+// none.
+std::string ExpandTilde(std::string word) {
+  if (word.empty() || word.front() != '~') return word;
+  const size_t slash = word.find('/');
+  const std::string user = word.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+  std::string home;
+  if (user.empty()) {
+    const char* h = std::getenv("HOME");
+    if (h && *h) home = h;
+  }
+  if (home.empty()) {
+    const passwd* pw = user.empty() ? getpwuid(getuid()) : getpwnam(user.c_str());
+    if (pw && pw->pw_dir) home = pw->pw_dir;
+  }
+  if (home.empty()) return word;
+  return home + (slash == std::string::npos ? std::string() : word.substr(slash));
+}
+
 }  // namespace
 
 bool IsCommandName(std::string_view word) {
@@ -228,7 +251,8 @@ Found FindProgram(std::string_view dos_word, const std::string& path_env, std::s
   if (dos_word.find('/') == std::string_view::npos && IsDosPath(dos_word))
     return FindByDosPath(dos_word, host_path);
   // A Linux path or name is spelled on the host in the locale's encoding.
-  const std::string host_word = LocaleIsUtf8() ? Cp437ToUtf8Text(dos_word) : std::string(dos_word);
+  const std::string host_word =
+      ExpandTilde(LocaleIsUtf8() ? Cp437ToUtf8Text(dos_word) : std::string(dos_word));
   std::string_view word = host_word;
   if (word.find('/') != std::string_view::npos) return FindByLinuxPath(word, host_cwd, host_path);
   std::string cur = host_cwd ? *host_cwd : CurrentHostDir();
@@ -327,6 +351,27 @@ bool StartsWord(std::string_view s, size_t at) {
 }
 
 }  // namespace
+
+bool RunsOneCommand(std::string_view rest) {
+  bool single = false, dquote = false;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    const char c = rest[i];
+    if (single) {
+      single = c != '\'';
+    } else if (c == '\\') {
+      ++i;
+    } else if (dquote) {
+      dquote = c != '"';
+    } else if (c == '\'' || c == '"') {
+      (c == '\'' ? single : dquote) = true;
+    } else if (c == '#' && StartsWord(rest, i)) {
+      break;
+    } else if (std::string_view(";&|()\n").find(c) != std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
+}
 
 bool ProgramCommand(const std::string& host_path, std::string_view rest, const std::string& path_env,
                     const std::string* host_cwd, std::string& command) {

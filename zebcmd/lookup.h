@@ -2,7 +2,8 @@
 // it.
 //
 // A first word is one of:
-// - a Linux path (it holds "/"): absolute, or from the current directory;
+// - a Linux path (it holds "/"): absolute, from the home directory ("~/X",
+//   "~USER/X", as the shell expands them), or from the current directory;
 // - a DOS path (it holds "\" or starts with a drive, "C:\TOOLS\X", "..\X"),
 //   found through the DOS view and looked up in that directory only;
 // - a name: looked up in the current directory, then in the absolute
@@ -74,5 +75,11 @@ std::string ShellCommand(const std::string& host_path, std::string_view rest);
 // untouched.
 bool ProgramCommand(const std::string& host_path, std::string_view rest, const std::string& path_env,
                     const std::string* host_cwd, std::string& command);
+
+// Whether the rest of a program line leaves the shell one command to run:
+// no ";", "&", "|", "(" or ")" outside quotes and comments. The shell then
+// runs it by exec, so that the program itself is zebcmd's child, whose
+// signals and stops zebcmd waits for.
+bool RunsOneCommand(std::string_view rest);
 
 }  // namespace zebcmd

@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/monoclock.h"
 #include "platform/posixio.h"
+#include "platform/stopsignal.h"
 
 namespace zebcmd {
 namespace {
@@ -34,22 +36,6 @@ void Feed(int fd, const std::string& bytes) {
   WriteAll(fd, bytes.data(), bytes.size());
   close(fd);
   sigaction(SIGPIPE, &old, nullptr);
-}
-
-// Stops zebcmd by the signal, as its default action would, and comes back
-// here when it is continued.
-void StopByDefault(int sig) {
-  struct sigaction dfl {}, old {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  sigaction(sig, &dfl, &old);
-  sigset_t set, was;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  sigprocmask(SIG_UNBLOCK, &set, &was);
-  raise(sig);  // an orphaned process group goes on at once
-  sigprocmask(SIG_SETMASK, &was, nullptr);
-  sigaction(sig, &old, nullptr);
 }
 
 // Whether the process is stopped now.
@@ -84,7 +70,7 @@ bool WaitForTheProgram(pid_t pid, int& status) {
   sigaddset(&wanted, SIGTSTP);
   sigprocmask(SIG_BLOCK, &wanted, &was);
   bool asked = false;  // a SIGTSTP came, zebcmd has not stopped yet
-  timespec asked_at {};
+  long long asked_at = 0;
   bool ok = true;
   for (;;) {
     const pid_t r = waitpid(pid, &status, WNOHANG | WUNTRACED);
@@ -95,9 +81,7 @@ bool WaitForTheProgram(pid_t pid, int& status) {
     if (r == pid && !WIFSTOPPED(status)) break;
     long waited_ms = 0;
     if (asked) {
-      timespec now {};
-      clock_gettime(CLOCK_MONOTONIC, &now);
-      waited_ms = (now.tv_sec - asked_at.tv_sec) * 1000 + (now.tv_nsec - asked_at.tv_nsec) / 1000000;
+      waited_ms = static_cast<long>(MonotonicMs() - asked_at);
       // Stopped now: a stop that waitpid() reported may be over already.
       if (StoppedNow(pid) || waited_ms >= kStopAfterProgramMs) {
         asked = false;
@@ -112,7 +96,7 @@ bool WaitForTheProgram(pid_t pid, int& status) {
     const int sig = sigtimedwait(&wanted, nullptr, asked ? &left : nullptr);
     if (sig == SIGTSTP && !asked) {
       asked = true;
-      clock_gettime(CLOCK_MONOTONIC, &asked_at);
+      asked_at = MonotonicMs();
     }
   }
   sigprocmask(SIG_SETMASK, &was, nullptr);
@@ -129,9 +113,7 @@ ProgramEnd RunCommandLine(const std::string& command, const std::string& host_di
     end.status = 127;
     return end;
   }
-  // exec: the shell becomes the program, so that zebcmd's child is the
-  // program itself, whose stop zebcmd waits for.
-  const std::string line = "exec " + command;
+  const std::string& line = command;
   pid_t pid = fork();
   if (pid == 0) {
     DefaultSignals();

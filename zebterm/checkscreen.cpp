@@ -115,8 +115,10 @@ void ShowExtendedKey(uint8_t scan) {
   ShowStatus(kKeyRow, "Key:   0, scan code " + Hex2(scan) + " (" + std::to_string(scan) + ")");
 }
 
-void ShowMouse(int buttons, int x, int y) {
-  ShowStatus(kMouseRow, "Mouse: buttons " + std::to_string(buttons) + " (" + ButtonNames(buttons) +
-                            "), cell " + std::to_string(x / 8) + "," + std::to_string(y / 8) + " (x " +
-                            std::to_string(x) + ", y " + std::to_string(y) + ")");
+void ShowMouse(int buttons, int x, int y, int press_col, int press_row) {
+  std::string line = "Mouse: buttons " + std::to_string(buttons) + " (" + ButtonNames(buttons) + "), cell " +
+                     std::to_string(x / 8) + "," + std::to_string(y / 8) + " (x " + std::to_string(x) +
+                     ", y " + std::to_string(y) + ")";
+  if (press_col >= 0) line += ", pressed " + std::to_string(press_col) + "," + std::to_string(press_row);
+  ShowStatus(kMouseRow, line);
 }

@@ -16,5 +16,6 @@ void ShowStatus(int row, const std::string& text);
 void ShowCharacterKey(uint8_t ch);
 // An extended key: 0 and its scan code.
 void ShowExtendedKey(uint8_t scan);
-// The driver's buttons (bit 0 left, 1 right, 2 middle) and position in points.
-void ShowMouse(int buttons, int x, int y);
+// The driver's buttons (bit 0 left, 1 right, 2 middle) and position in
+// points, and the screen cell (0-based) of the last press (-1: none yet).
+void ShowMouse(int buttons, int x, int y, int press_col, int press_row);

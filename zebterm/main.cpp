@@ -1,8 +1,8 @@
 // zebterm: a check of the terminal for users. It shows the 256 characters of
 // code page 437 and the 16 colours on the 8 backgrounds, and for each key
 // and mouse action what the programs get: the keystroke (a character code,
-// or 0 and a scan code) and the mouse driver's buttons and cell. Two Esc in
-// a row end it.
+// or 0 and a scan code) and the mouse driver's buttons and cell, and the
+// screen cell of the last press. Two Esc in a row end it.
 #include "platform/backend.h"
 #include "platform/crt.h"
 #include "platform/mouse.h"
@@ -43,6 +43,7 @@ void TakeKeys(int& escapes) {
 
 struct MouseState {
   int buttons = -1, x = -1, y = -1;
+  int press_col = -1, press_row = -1;  // the cell of the last press on the screen
 };
 
 // Shows the driver's state when it changed.
@@ -50,9 +51,20 @@ void TakeMouse(MouseState& last) {
   Registers r;
   r.ax = 3;
   Intr33(r);
-  if (r.bx == last.buttons && r.cx == last.x && r.dx == last.y) return;
-  last = {r.bx, r.cx, r.dx};
-  ShowMouse(r.bx, r.cx, r.dx);
+  MouseState now = last;
+  now.buttons = r.bx;
+  now.x = r.cx;
+  now.y = r.dx;
+  int col = 0, row = 0;
+  if (MouseTakePressCell(col, row)) {
+    now.press_col = col;
+    now.press_row = row;
+  }
+  if (now.buttons == last.buttons && now.x == last.x && now.y == last.y && now.press_col == last.press_col &&
+      now.press_row == last.press_row)
+    return;
+  last = now;
+  ShowMouse(now.buttons, now.x, now.y, now.press_col, now.press_row);
 }
 
 }  // namespace

@@ -31,7 +31,9 @@ TEST(NewMenuFileName, Rules) {
       {"MENU.ZEB", NewNameVerdict::Good},
       {"12345678.ZEB", NewNameVerdict::Good},
       {"MENU.ZEBX", NewNameVerdict::Good},  // only four characters of the extension count
-      {"A.B.ZEB", NewNameVerdict::WrongExtension},
+      {"A.B.ZEB", NewNameVerdict::Bad},  // a second dot
+      {"X.ZEB.ZEB", NewNameVerdict::Bad},
+      {"MENU.ZEB.", NewNameVerdict::Bad},
       {"MENU.TXT", NewNameVerdict::WrongExtension},
       {"MENU", NewNameVerdict::WrongExtension},
       {"MENU.", NewNameVerdict::WrongExtension},
@@ -92,12 +94,12 @@ class FileChoice : public zebtest::HomeFixture {
     KeyMouseProgram = KeyMouseUser::Editor;
     InitKeyMouse();
     InitDirBrowser();
-    EditorSettings = Settings{};
-    EditorSettings.BackgroundColor = 1;
-    EditorSettings.TextColor = 14;
-    EditorSettings.TextOnBarColor = 15;
-    EditorSettings.BarColor = 4;
-    FillBrowserOptions(EditorSettings, EditorBrowserOptions);
+    ZebInfo = {};
+    ZebInfo.EditorSettings.BackgroundColor = 1;
+    ZebInfo.EditorSettings.TextColor = 14;
+    ZebInfo.EditorSettings.TextOnBarColor = 15;
+    ZebInfo.EditorSettings.BarColor = 4;
+    FillBrowserOptions(ZebInfo.EditorSettings, ZebInfo.EditorBrowserOptions);
     TextBackground(1);
     TextColor(14);
     ClrScr();
@@ -132,7 +134,7 @@ TEST_F(FileChoice, DialogueRefusesThenCreatesUnderTheFullPath) {
   backend->AddKeys(std::string(8, '\b') + "a b.zeb\r");
   backend->AddKeys(std::string(7, '\b') + "menu.zeb\r");
   ASSERT_TRUE(AskNewMenuFile());
-  EXPECT_EQ(MenuFileName, "D:\\MENUS\\MENU.ZEB");
+  EXPECT_EQ(ZebInfo.MenuFileName, "D:\\MENUS\\MENU.ZEB");
   EXPECT_TRUE(fs::exists(root + "/MENUS/MENU.ZEB"));
   EXPECT_EQ(zebtest::ReadFile(root + "/MENUS/MENU.ZEB"), "");
   EXPECT_EQ(Bells(), 2);
@@ -207,7 +209,7 @@ TEST_F(FileChoice, NoMenuFilesShowTheFrameAndTheDialogue) {
   ASSERT_EQ(ChangeDir("MENUS"), 0);
   backend->AddKeys("new.zeb\r");
   ChooseMenuFile();
-  EXPECT_EQ(MenuFileName, "D:\\MENUS\\NEW.ZEB");
+  EXPECT_EQ(ZebInfo.MenuFileName, "D:\\MENUS\\NEW.ZEB");
   EXPECT_EQ(DosError, 18) << "the search ran out of files";
 
   ASSERT_EQ(ChangeDir("\\"), 0);

@@ -449,8 +449,8 @@ class WatchingBackend : public HeadlessBackend {
   WatchingBackend() : HeadlessBackend(HeadlessConfig{3, Adapter::Vga, false, false}) {}
   std::string file;
   std::vector<Seen> seen;
-  void Present() override {
-    HeadlessBackend::Present();
+  void Present(const ScreenView& screen) override {
+    HeadlessBackend::Present(screen);
     std::string row = ScreenRow(1);
     row.erase(row.find_last_not_of(' ') + 1);
     seen.push_back({row, ReadFile(file), DiskFlushes()});

@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <functional>
+
 #include "support/headless.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
@@ -11,6 +13,8 @@
 #include "platform/textfile.h"
 #include "platform/mouse.h"
 #include "platform/program.h"
+#include "platform/batchlink.h"
+#include "platform/session.h"
 #include "platform/video.h"
 
 namespace {
@@ -217,6 +221,8 @@ TEST(PlatformReset, UndoesWhatATestLeftBehind) {
   Reset(f);  // leaves a pending code
   IOChecks = true;
   SetProgramEndHook(nullptr);
+  SetExitStatusOverride(99);
+  SetInterruptEndsProgram(true);
 
   HeadlessBackend& b = ResetPlatform();
   EXPECT_FALSE(IOChecks);
@@ -227,8 +233,90 @@ TEST(PlatformReset, UndoesWhatATestLeftBehind) {
   EXPECT_EQ(BiosVideoMode(), 3);
   EXPECT_NE(MouseVectorOffset(), 0);
   EXPECT_EQ(b.script.size(), 0u);
-  EXPECT_THROW(ProgramEnd(3), ProgramEnded);
+  b.AddKeys("\x03");
+  EXPECT_EQ(ReadKey(), 3) << "Ctrl+C is a key again";
+  try {
+    ProgramEnd(3);
+    ADD_FAILURE() << "the end was not caught";
+  } catch (const ProgramEnded& e) {
+    EXPECT_EQ(e.code, 3) << "no status override left";
+  }
   SetProgramEndHook(nullptr);
+}
+
+int EndCode(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const ProgramEnded& e) {
+    return e.code;
+  }
+  return -1;
+}
+
+// What the backend reports as an end, and Ctrl+C where the program asked
+// for it, ends the program wherever it takes in keys: a hang-up with 1 (the
+// status when SIGHUP is ignored), an interrupt with 130. The frame is
+// shown first and the backend shut down, nothing else.
+TEST(ConsoleEnds, HangUpInterruptAndCtrlCEndTheProgramWhereverKeysAreTakenIn) {
+  struct Case {
+    const char* name;
+    InputEvent event;
+    bool ctrl_c_ends;
+    std::function<void()> wait;
+    int want;
+  };
+  const Case cases[] = {
+      {"hang-up at ReadKey", InputEvent::Of(InputEvent::HangUp), false, [] { ReadKey(); }, 1},
+      {"interrupt at KeyPressed", InputEvent::Of(InputEvent::Interrupt), false, [] { KeyPressed(); }, 130},
+      {"Ctrl+C at ReadKey", InputEvent::Char(3), true, [] { ReadKey(); }, 130},
+      {"Ctrl+C at WaitForInput", InputEvent::Char(3), true, [] { WaitForInput(); }, 130},
+      {"Ctrl+C at a mouse poll", InputEvent::Char(3), true,
+       [] {
+         Registers r;
+         r.ax = 3;
+         Intr33(r);
+       },
+       130},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessBackend& b = ResetPlatform();
+    SetInterruptEndsProgram(c.ctrl_c_ends);
+    b.AddStep({InputEvent::Char('a'), c.event});
+    EXPECT_EQ(EndCode(c.wait), c.want);
+    EXPECT_EQ(b.shutdowns, 0) << "the test hook takes the end before the backend's";
+    EXPECT_GE(b.presents, 1) << "the last frame is shown";
+  }
+  // Without the program's ask, Ctrl+C is the character 3.
+  HeadlessBackend& b = ResetPlatform();
+  b.AddKeys("\x03");
+  EXPECT_EQ(ReadKey(), 3);
+}
+
+// Armed in a session with an idle limit, a blocking wait that gets nothing
+// for the limit ends the program with the batch-ending status and the
+// reason below the screen; an unarmed wait just waits.
+TEST(ConsoleEnds, IdleLogoutEndsAWaitThatGetsNothing) {
+  setenv("ZEB_IDLE", "3", 1);
+  HeadlessBackend& b = ResetPlatform();
+  ArmIdleLogout();
+  ASSERT_TRUE(IdleLogoutArmed());
+  bool ended = false;
+  try {
+    (void)ReadKey();
+  } catch (const ProgramEnded& e) {
+    ended = true;
+    EXPECT_EQ(e.code, kExitEndBatch);
+  }
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(b.clock_ms, 3000) << "it waited the limit, in one wait";
+  setenv("ZEB_IDLE", "0", 1);
+  ArmIdleLogout();
+  EXPECT_FALSE(IdleLogoutArmed());
+  HeadlessBackend& again = ResetPlatform();
+  EXPECT_THROW(WaitForInput(), HeadlessInputExhausted) << "an unlimited wait";
+  EXPECT_EQ(again.clock_ms, 0);
+  unsetenv("ZEB_IDLE");
 }
 
 // ---- BIOS -------------------------------------------------------------------

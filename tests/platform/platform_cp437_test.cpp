@@ -195,4 +195,26 @@ TEST(Cp437, LocaleIsUtf8) {
   }
 }
 
+// A text for the shell is UTF-8 under a UTF-8 locale and the CP437 bytes
+// under any other.
+TEST(Cp437Text, InTheLocalesEncoding) {
+  const std::string text = "echo \xAB \x9B";  // ½ ¢
+  struct Case {
+    const char* lang;
+    std::string want;
+  } cases[] = {{"C.UTF-8", "echo \xC2\xBD \xC2\xA2"}, {"C", text}};
+  const char* saved[] = {std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG")};
+  const std::string keep[] = {saved[0] ? saved[0] : "", saved[1] ? saved[1] : "", saved[2] ? saved[2] : ""};
+  unsetenv("LC_ALL");
+  unsetenv("LC_CTYPE");
+  for (const Case& c : cases) {
+    setenv("LANG", c.lang, 1);
+    EXPECT_EQ(Cp437ToLocaleText(text), c.want) << c.lang;
+  }
+  const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+  for (int i = 0; i < 3; ++i) {
+    if (saved[i]) setenv(names[i], keep[i].c_str(), 1); else unsetenv(names[i]);
+  }
+}
+
 }  // namespace

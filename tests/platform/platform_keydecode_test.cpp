@@ -206,7 +206,13 @@ const std::vector<Case> kCases = {
     {E "[<35;6;7M", {Move(5, 6)}},
     {E "[<4;2;2M", {Press(0, 1, 1)}},   // with Shift
     {E "[<16;2;3M", {Press(0, 1, 2)}},  // with Ctrl
-    {E "[<64;5;5M", {}}, {E "[<65;5;5M", {}},  // wheel
+    // urxvt's motion before the first press: no button, modifier bits
+    {E "[<31;7;8M", {Move(6, 7)}}, {E "[<3;7;8M", {Move(6, 7)}}, {E "[<35;7;8M", {Move(6, 7)}},
+    // the wheel (with Shift, Meta, Ctrl) as the Up and Down keys; its sideways turns give nothing
+    {E "[<64;5;5M", {X(ScanUp)}}, {E "[<65;5;5M", {X(ScanDown)}},
+    {E "[<68;5;5M", {X(ScanUp)}}, {E "[<73;5;5M", {X(ScanDown)}}, {E "[<80;5;5M", {X(ScanUp)}},
+    {E "[<66;5;5M", {}}, {E "[<67;5;5M", {}}, {E "[<128;5;5M", {}},
+    {E "[<65;5;5M" E "[<65;5;5M", {X(ScanDown), X(ScanDown)}},
     {E "[<0;0;5M", {}}, {E "[<0;5M", {}},
     {E "[<0;200;100M", {Press(0, 199, 99)}},
     // ---- X10 reports: button+32, column+32, row+32; button 3 releases
@@ -215,7 +221,7 @@ const std::vector<Case> kCases = {
     {E "[M" "@" "+" "&", {Move(10, 5)}},
     {E "[M" "C" "+" "&", {Move(10, 5)}},
     {E "[M" " " "\xff" "\xff" E "[M" "#" "\xff" "\xff", {Press(0, 222, 222), Release(0, 222, 222)}},
-    {E "[M" "`" "!" "!", {}},  // wheel
+    {E "[M" "`" "!" "!", {X(ScanUp)}}, {E "[M" "a" "!" "!", {X(ScanDown)}},  // wheel
     // ---- terminal replies and garbage: dropped whole
     {E "[12;40R", {}}, {E "[1;1R", {}}, {E "[12;40Rx", {C('x')}},
     {E "[?1;2c", {}}, {E "[>0;276;0c", {}}, {E "[I", {}}, {E "[O", {}},
@@ -568,6 +574,36 @@ TEST(KeyDecoder, WhatATerminalEmulatorSends) {
     SCOPED_TRACE(BytesText(o.bytes));
     EXPECT_EQ(EventsText(DecodeAll(o.bytes)), EventsText(o.want));
   }
+}
+
+// In a window of GNU screen a typed Esc comes glued to the next key (screen
+// holds it while the window takes mouse reports): an Esc is then never an
+// Alt prefix, and the key after it is what it is alone.
+TEST(KeyDecoder, InGnuScreenAnEscIsNeverTheAltPrefixOfTheNextKey) {
+  const Case cases[] = {
+      {E E "[B", {C(27), X(ScanDown)}},
+      {E E, {C(27), C(27)}, true},
+      {E "x", {C(27), C('x')}},
+      {E "[B", {X(ScanDown)}},
+      {E "[1;3B", {X(ScanAltDown)}},  // Alt in the sequence itself stays Alt
+      {E "OA", {X(ScanUp)}},
+      {E E "[<0;5;5M", {C(27), Press(0, 4, 4)}},
+      {E, {C(27)}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    KeyDecoder d;
+    d.SetEscNeverAltPrefix(true);
+    std::vector<InputEvent> got;
+    d.Feed(c.bytes, got);
+    if (c.wait) d.Timeout(got);
+    EXPECT_EQ(got, c.want);
+  }
+  EXPECT_TRUE(KeyDecoder::TermIsGnuScreen("screen", "1234.pts-0.host", nullptr));
+  EXPECT_TRUE(KeyDecoder::TermIsGnuScreen("screen.xterm-256color", "1.x", ""));
+  EXPECT_FALSE(KeyDecoder::TermIsGnuScreen("screen-256color", "1.x", "/tmp/tmux-0/default,1,0"));
+  EXPECT_FALSE(KeyDecoder::TermIsGnuScreen("screen", nullptr, nullptr));
+  EXPECT_FALSE(KeyDecoder::TermIsGnuScreen("xterm", "1.x", nullptr));
 }
 
 TEST(KeyDecoder, RxvtIsTakenFromTerm) {

@@ -2,7 +2,8 @@
 // terminal on the master side, the function under test reads the slave in
 // raw mode. What the terminal sent before its status answer is sorted into
 // dropped mouse reports and kept keys; what follows the answer is kept
-// whole; a terminal that never answers holds the end up only for the wait.
+// whole; a terminal that never answers holds the end up only for the wait,
+// and the next time only for the short wait.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/keydecode.h"
+#include "platform/monoclock.h"
 #include "platform/mouse_reports.h"
 
 namespace {
@@ -85,6 +87,7 @@ TEST(DropMouseReportsInFlight, SortsWhatCameBeforeTheAnswer) {
   };
   for (const DrainCase& c : cases) {
     SCOPED_TRACE(c.name);
+    MouseReports = {};
     PtyPair pty;
     ASSERT_TRUE(pty.ok());
     KeyDecoder decoder;
@@ -100,6 +103,7 @@ TEST(DropMouseReportsInFlight, SortsWhatCameBeforeTheAnswer) {
 // The answer comes in pieces, after some reports that came late: the wait
 // goes on until the whole answer is there.
 TEST(DropMouseReportsInFlight, WaitsForAnAnswerThatComesLater) {
+  MouseReports = {};
   PtyPair pty;
   ASSERT_TRUE(pty.ok());
   KeyDecoder decoder;
@@ -112,7 +116,8 @@ TEST(DropMouseReportsInFlight, WaitsForAnAnswerThatComesLater) {
     pty.Type("0n");
     _exit(0);
   }
-  EXPECT_EQ(DropMouseReportsInFlight(pty.slave(), pty.slave(), decoder, 5000), "q");
+  EXPECT_EQ(DropMouseReportsInFlight(pty.slave(), pty.slave(), decoder), "q");
+  EXPECT_FALSE(MouseReports.silent);
   int status = 0;
   waitpid(child, &status, 0);
 }
@@ -120,11 +125,50 @@ TEST(DropMouseReportsInFlight, WaitsForAnAnswerThatComesLater) {
 // A terminal that never answers: the keys that came are returned after the
 // wait, and a report cut off in the middle is not taken for keys.
 TEST(DropMouseReportsInFlight, ATerminalThatNeverAnswers) {
+  MouseReports = {};
   PtyPair pty;
   ASSERT_TRUE(pty.ok());
   KeyDecoder decoder;
   pty.Type("a" + kMotion + "b\x1b[<35;2");
-  EXPECT_EQ(DropMouseReportsInFlight(pty.slave(), pty.slave(), decoder, 100), "ab");
+  const long long start = MonotonicMs();
+  EXPECT_EQ(DropMouseReportsInFlight(pty.slave(), pty.slave(), decoder), "ab");
+  EXPECT_GE(MonotonicMs() - start, kStatusWaitMs);
+  EXPECT_TRUE(MouseReports.silent);
+}
+
+// A terminal that let one wait pass is given only the short wait from then
+// on; once it answers again, the long wait is back. What is measured is
+// which of the two waits ran: the long one is ten times the short one.
+TEST(DropMouseReportsInFlight, RemembersATerminalThatDidNotAnswer) {
+  MouseReports = {};
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  KeyDecoder decoder;
+  EXPECT_EQ(DropMouseReportsInFlight(pty.slave(), pty.slave(), decoder), "");
+  ASSERT_TRUE(MouseReports.silent);
+  long long start = MonotonicMs();
+  pty.Type("k");
+  EXPECT_EQ(DropMouseReportsInFlight(pty.slave(), pty.slave(), decoder), "k");
+  EXPECT_LT(MonotonicMs() - start, kStatusWaitMs) << "the short wait";
+  pty.Type(kMotion + kAnswer);
+  EXPECT_EQ(DropMouseReportsInFlight(pty.slave(), pty.slave(), decoder), "");
+  EXPECT_FALSE(MouseReports.silent) << "answered again";
+  start = MonotonicMs();
+  EXPECT_EQ(DropMouseReportsInFlight(pty.slave(), pty.slave(), decoder), "");
+  EXPECT_GE(MonotonicMs() - start, kStatusWaitMs) << "the long wait again";
+}
+
+// The request may go out long before its answer is read: reports of modes
+// switched on after the request come after the answer and are kept.
+TEST(DropMouseReportsInFlight, TheRequestSentEarlyAndTheAnswerReadLater) {
+  MouseReports = {};
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  KeyDecoder decoder;
+  ASSERT_TRUE(SendStatusRequest(pty.slave()));
+  EXPECT_EQ(pty.Received(), "\x1b[5n");
+  pty.Type(kMotion + "x" + kAnswer + kRelease);
+  EXPECT_EQ(ReadUpToStatusAnswer(pty.slave(), decoder), "x" + kRelease);
 }
 
 TEST(KeyDecoderIsMouseReport, WholeReportsOnly) {

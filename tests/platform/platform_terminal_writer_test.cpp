@@ -499,14 +499,15 @@ TEST(TerminalWriter, BlanksToTheRowsEndAreErased) {
     }
     CursorState cur;
     cur.start = 0x20;
+    cur.x = 5;  // after the new text: the erase leaves it there
+    cur.y = 3;
     const std::string long_line(70, 'L');
     for (int c = 0; c < 70; ++c) vram[(3 * kScreenCols + c) * 2] = 'L';
     w.Frame(vram.data(), cur);
     for (int c = 0; c < 70; ++c) vram[(3 * kScreenCols + c) * 2] = c < 5 ? 's' : ' ';
     const std::string out = w.Frame(vram.data(), cur);
     const std::string erase = cols == 80 ? "\x1b[K" : "\x1b[75X";
-    // The hidden cursor goes back to its cell after the erase.
-    EXPECT_EQ(out.substr(out.size() - erase.size() - 8), "sssss" + erase + "\x1b[H") << cols;
+    EXPECT_EQ(out.substr(out.size() - erase.size() - 5), "sssss" + erase) << cols;
     EXPECT_EQ(out.find(' '), std::string::npos) << cols;
   }
 }
@@ -694,8 +695,7 @@ TEST(TerminalWriter, FirstFrameClearsInTheCommonestBackground) {
   cur.start = 0x20;
   const std::string out = w.Frame(vram.data(), cur);
   // Clear in blue, then only the text: no blanks are written.
-  // The hidden cursor goes to its cell.
-  EXPECT_EQ(out, "\x1b[0;97;44m\x1b[H\x1b[2J\x1b[11;31H\x1b[93;41mMain Menu\x1b[H\x1b[?25l");
+  EXPECT_EQ(out, "\x1b[0;97;44m\x1b[H\x1b[2J\x1b[11;31H\x1b[93;41mMain Menu\x1b[?25l\x1b[H");
 }
 
 // Between two changes the cursor takes the shortest way: line feeds to a
@@ -713,15 +713,15 @@ TEST(TerminalWriter, CursorMovesAreTheShortest) {
     const char* want;
   };
   const Case cases[] = {
-      {"end of a row to the next row's start", {{3, 78, "a"}, {4, 0, "b"}}, "\x1b[4;79Ha\r\nb\x1b[H"},
-      {"after the last column (wrap pending)", {{3, 79, "a"}, {4, 0, "b"}}, "\x1b[4;80Ha\r\nb\x1b[H"},
-      {"two rows down", {{3, 5, "a"}, {5, 0, "b"}}, "\x1b[4;6Ha\r\n\nb\x1b[H"},
-      {"three rows down: CUP is as short", {{3, 5, "a"}, {6, 0, "b"}}, "\x1b[4;6Ha\x1b[7Hb\x1b[H"},
-      {"LF and CHA", {{10, 78, "a"}, {11, 20, "b"}}, "\x1b[11;79Ha\n\x1b[21Gb\x1b[H"},
-      {"LF and CHA after the last column", {{10, 79, "a"}, {12, 20, "b"}}, "\x1b[11;80Ha\n\n\x1b[21Gb\x1b[H"},
-      {"the row's start written again", {{3, 78, "a"}, {4, 2, "b"}}, "\x1b[4;79Ha\r\n..b\x1b[H"},
-      {"CUF along the row", {{3, 5, "a"}, {3, 15, "b"}}, "\x1b[4;6Ha\x1b[9Cb\x1b[H"},
-      {"CHA when CUF is no shorter", {{3, 5, "a"}, {3, 30, "b"}}, "\x1b[4;6Ha\x1b[31Gb\x1b[H"},
+      {"end of a row to the next row's start", {{3, 78, "a"}, {4, 0, "b"}}, "\x1b[4;79Ha\r\nb"},
+      {"after the last column (wrap pending)", {{3, 79, "a"}, {4, 0, "b"}}, "\x1b[4;80Ha\r\nb"},
+      {"two rows down", {{3, 5, "a"}, {5, 0, "b"}}, "\x1b[4;6Ha\r\n\nb"},
+      {"three rows down: CUP is as short", {{3, 5, "a"}, {6, 0, "b"}}, "\x1b[4;6Ha\x1b[7Hb"},
+      {"LF and CHA", {{10, 78, "a"}, {11, 20, "b"}}, "\x1b[11;79Ha\n\x1b[21Gb"},
+      {"LF and CHA after the last column", {{10, 79, "a"}, {12, 20, "b"}}, "\x1b[11;80Ha\n\n\x1b[21Gb"},
+      {"the row's start written again", {{3, 78, "a"}, {4, 2, "b"}}, "\x1b[4;79Ha\r\n..b"},
+      {"CUF along the row", {{3, 5, "a"}, {3, 15, "b"}}, "\x1b[4;6Ha\x1b[9Cb"},
+      {"CHA when CUF is no shorter", {{3, 5, "a"}, {3, 30, "b"}}, "\x1b[4;6Ha\x1b[31Gb"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -736,8 +736,8 @@ TEST(TerminalWriter, CursorMovesAreTheShortest) {
     w.Frame(vram.data(), cur);
     for (const Edit& e : c.edits)
       for (int k = 0; e.text[k]; ++k) vram[(e.row * kScreenCols + e.col + k) * 2] = static_cast<uint8_t>(e.text[k]);
-    // The want ends with the hidden cursor's way back to its cell, (0, 0).
-    EXPECT_EQ(w.Frame(vram.data(), cur), c.want);
+    // Then the hidden cursor goes back to its cell.
+    EXPECT_EQ(w.Frame(vram.data(), cur), std::string(c.want) + "\x1b[H");
   }
   // A row's text shortened: the erase begins right after the new text,
   // on blanks that were there before.
@@ -749,13 +749,13 @@ TEST(TerminalWriter, CursorMovesAreTheShortest) {
   }
   CursorState cur;
   cur.start = 0x20;
+  cur.y = 3;  // the row's start
   const std::string before = "abcdefghij     XYZ", after = "ABCDEFGHIJ";
   for (size_t k = 0; k < before.size(); ++k) vram[(3 * kScreenCols + k) * 2] = static_cast<uint8_t>(before[k]);
   w.Frame(vram.data(), cur);
   for (size_t k = 0; k < before.size(); ++k)
     vram[(3 * kScreenCols + k) * 2] = static_cast<uint8_t>(k < after.size() ? after[k] : ' ');
-  // From the hidden cursor's cell to the row and back.
-  EXPECT_EQ(w.Frame(vram.data(), cur), "\x1b[4HABCDEFGHIJ\x1b[K\x1b[H");
+  EXPECT_EQ(w.Frame(vram.data(), cur), "ABCDEFGHIJ\x1b[K\r");  // the cursor stood on the row
 }
 
 TEST(TerminalWriter, ShortUnchangedRunsAreRewrittenInsteadOfAMove) {
@@ -774,29 +774,49 @@ TEST(TerminalWriter, ShortUnchangedRunsAreRewrittenInsteadOfAMove) {
   EXPECT_EQ(w.Frame(vram.data(), cur), "\x1b[4;11Ha.b\x1b[41Gc\x1b[H");
 }
 
-// A hidden cursor stands on its cell too, as a shown one does (a menu puts
-// it on the selected entry for screen readers): moved there after the
-// frame's writing, not moved when it is there already, and not placed on a
-// row that is left out of view.
-TEST(TerminalWriter, AHiddenCursorGoesToItsCell) {
-  ScreenWriter w(ColorMode::Color16, true);
-  std::vector<uint8_t> vram(kScreenCols * kScreenRows * 2);
-  for (size_t i = 0; i < vram.size(); i += 2) {
-    vram[i] = '.';
-    vram[i + 1] = 0x07;
+// The terminal's cursor stands on the emulated cursor's cell after every
+// frame, shown or hidden (a screen reader follows it); it is hidden before
+// it moves, shown after, and on a row left out of a 24-row view it stays
+// where it is, hidden.
+TEST(TerminalWriter, TheCursorStandsOnItsCellShownOrHidden) {
+  struct Case {
+    const char* name;
+    bool shown;
+    int left_out;  // -1: a 25-row view
+    const char* want;
+  };
+  const Case cases[] = {
+      {"hidden", false, -1, "\x1b[?25l\x1b[8;13H"},
+      {"shown", true, -1, "\x1b[8;13H"},
+      {"hidden, below the row left out", false, 2, "\x1b[?25l\x1b[7;13H"},
+      {"shown, on the row left out", true, 7, "\x1b[?25l"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreenWriter w(ColorMode::Color16, true);
+    if (c.left_out >= 0) {
+      w.SetTerminalSize(kScreenCols, kScreenRows - 1);
+      w.SetLeftOutRow(c.left_out);
+    }
+    std::vector<uint8_t> vram(kScreenCols * kScreenRows * 2);
+    for (size_t i = 0; i < vram.size(); i += 2) {
+      vram[i] = '.';
+      vram[i + 1] = 0x07;
+    }
+    CursorState cur;  // shown, at the top-left
+    w.Frame(vram.data(), cur);
+    if (!c.shown) cur.start = 0x20;
+    cur.x = 12;
+    cur.y = 7;
+    EXPECT_EQ(w.Frame(vram.data(), cur), c.want);
+    // Moved again with nothing else changed: only the move.
+    cur.x = 3;
+    const std::string again = w.Frame(vram.data(), cur);
+    if (c.shown && c.left_out == 7)
+      EXPECT_EQ(again, "");
+    else
+      EXPECT_EQ(again, "\x1b[4G");
   }
-  CursorState cur;
-  cur.start = 0x20;
-  cur.x = 29;
-  cur.y = 2;
-  w.Frame(vram.data(), cur);
-  vram[(2 * kScreenCols + 29) * 2] = 'a';
-  vram[(2 * kScreenCols + 30) * 2] = 'b';
-  EXPECT_EQ(w.Frame(vram.data(), cur), "ab\x1b[30G") << "back to the first cell written";
-  EXPECT_EQ(w.Frame(vram.data(), cur), "") << "already there";
-  cur.x = 4;
-  cur.y = 5;
-  EXPECT_EQ(w.Frame(vram.data(), cur), "\x1b[6;5H");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -287,6 +288,148 @@ TEST_F(TextFiles, ReadAndRewrittenFilesAreUnchanged) {
       EXPECT_EQ(ReadFile(root + "/same.txt"), bytes) << locale;
     }
   }
+}
+
+// Read into an OwnText, each character keeps the bytes it was read from;
+// written back to the file, a text of such characters is the file's own
+// bytes again, also where the code page lacks a character ("?"), and a
+// character without own bytes is written as Write writes it.
+TEST_F(TextFiles, OwnBytesOfEachCharacterGoBackUnchanged) {
+  struct Case {
+    const char* what;
+    std::string line;                // in the file
+    std::string text;                // as read
+    std::vector<std::string> bytes;  // each character's own bytes
+  };
+  const Case cases[] = {
+      {"UTF-8 with characters the code page lacks", "\xC2\xBD \xE2\x82\xAC\xE6\x97\xA5",
+       "\xAB ??", {"\xC2\xBD", " ", "\xE2\x82\xAC", "\xE6\x97\xA5"}},
+      {"a four-byte character", "a\xF0\x9F\x98\x80" "b", "a?b", {"a", "\xF0\x9F\x98\x80", "b"}},
+      {"code page 437 bytes", "\xAB \x82", "\xAB \x82", {"\xAB", " ", "\x82"}},
+      {"ASCII", "ls -l", "ls -l", {"l", "s", " ", "-", "l"}},
+  };
+  for (const char* locale : {"C.UTF-8", "C"}) {
+    for (const Case& c : cases) {
+      LocaleFor l(locale);
+      WriteFile(root + "/own.txt", c.line + "\r\nsecond\r\n");
+      TextFile f;
+      Assign(f, "OWN.TXT");
+      Reset(f);
+      OwnText first, second;
+      Read(f, first);
+      ReadLn(f);
+      Read(f, second, 3);
+      EXPECT_EQ(first.text, c.text) << c.what;
+      EXPECT_EQ(first.bytes, c.bytes) << c.what;
+      EXPECT_EQ(second.text, "sec") << c.what;
+      Close(f);
+      Rewrite(f);
+      WriteLn(f, first);
+      OwnText typed = first;
+      typed.text += "\x82";  // typed: no own bytes
+      typed.bytes.push_back("");
+      WriteLn(f, typed);
+      const bool utf8 = Utf8File(f);
+      Close(f);
+      EXPECT_EQ(IOResult(), 0) << c.what;
+      const std::string e_acute = utf8 ? "\xC3\xA9" : "\x82";
+      EXPECT_EQ(ReadFile(root + "/own.txt"), c.line + "\r\n" + c.line + e_acute + "\r\n") << c.what << " " << locale;
+    }
+  }
+  // Own bytes of another encoding, or not one entry a character, are not
+  // used: the text is written.
+  LocaleFor l("C.UTF-8");
+  WriteFile(root + "/own.txt", "\x82\r\n");  // code page 437
+  TextFile f;
+  Assign(f, "OWN.TXT");
+  Rewrite(f);
+  WriteLn(f, OwnText{"\x82", {"\xC3\xA9"}, true});
+  WriteLn(f, OwnText{"ab", {"x"}, false});
+  Close(f);
+  EXPECT_EQ(ReadFile(root + "/own.txt"), "\x82\r\nab\r\n");
+}
+
+// A file opened under an assignment is written back to the same host file,
+// whatever the DOS name names meanwhile: here the exact host name MENU.ZEB
+// made beside menu.zeb wins the lookup of the name, yet the rewrite of the
+// assignment goes to menu.zeb, which was read.
+TEST_F(TextFiles, ARewriteOfTheSameAssignmentGoesToTheFileThatWasOpened) {
+  WriteFile(root + "/menu.zeb", "READ\r\n");
+  TextFile f;
+  Assign(f, "MENU.ZEB");
+  Reset(f);
+  std::string line;
+  ReadLn(f, line);
+  EXPECT_EQ(line, "READ");
+  Close(f);
+  WriteFile(root + "/MENU.ZEB", "OTHER\r\n");
+  Rewrite(f);
+  WriteLn(f, "WRITTEN");
+  Close(f);
+  EXPECT_EQ(IOResult(), 0);
+  EXPECT_EQ(ReadFile(root + "/menu.zeb"), "WRITTEN\r\n");
+  EXPECT_EQ(ReadFile(root + "/MENU.ZEB"), "OTHER\r\n");
+  // A new assignment looks the name up again.
+  TextFile g;
+  Assign(g, "MENU.ZEB");
+  Reset(g);
+  ReadLn(g, line);
+  Close(g);
+  EXPECT_EQ(line, "OTHER");
+  // So does the same file assigned again.
+  Assign(f, "MENU.ZEB");
+  Reset(f);
+  ReadLn(f, line);
+  Close(f);
+  EXPECT_EQ(line, "OTHER");
+}
+
+// A signal that ends a program in the middle of a save: the handler's call
+// removes the temporary, which held part of the new content, and the old
+// file stays whole.
+TEST_F(TextFiles, RemoveTempFilesNowLeavesOnlyTheOldFile) {
+  WriteFile(root + "/keep.txt", "OLD\r\n");
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      struct sigaction sa {};
+      sa.sa_handler = [](int s) {
+        RemoveTempFilesNow();
+        signal(s, SIG_DFL);
+        raise(s);
+      };
+      sigaction(sig, &sa, nullptr);
+      TextFile f;
+      Assign(f, "KEEP.TXT");
+      Rewrite(f);
+      WriteLn(f, std::string(9000, 'n'));
+      Flush(f);
+      TextFile g;  // a second save under way at the same time
+      Assign(g, "OTHER.TXT");
+      Rewrite(g);
+      if (IOResult() != 0 || Listing(root).size() != 3) std::_Exit(1);
+      raise(sig);
+      std::_Exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "signal " << sig << ", status " << status;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_EQ(ReadFile(root + "/keep.txt"), "OLD\r\n");
+    EXPECT_EQ(Listing(root), std::vector<std::string>{"keep.txt"}) << "signal " << sig;
+  }
+}
+
+// The unit's state is one struct: a test resets it at once.
+TEST_F(TextFiles, TheUnitsStateResetsAsOne) {
+  TextFile f;
+  Assign(f, "NONE.TXT");
+  Reset(f);
+  ASSERT_NE(TextFileUnit.InOutRes, 0);
+  TextFileUnit = {};
+  EXPECT_EQ(IOResult(), 0);
+  EXPECT_EQ(DiskFlushes(), 0u);
 }
 
 // A code page 437 text copied line by line to a new file under a UTF-8

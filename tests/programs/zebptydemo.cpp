@@ -5,7 +5,9 @@
 //   zebptydemo pattern   the full pattern; keys: n next change, h hide the
 //                        cursor, j the cursor to the last row, k row 1
 //                        named to stay in view (KeepRowInView), b a tone,
-//                        s busy for half a second, q end (exit 0), a abort
+//                        B ten tones of a second each, s busy for half a
+//                        second, q end (exit 0), a abort
+//   zebptydemo idle      the same, with the session's idle logout armed
 //   zebptydemo info      the BIOS video mode, the adapter and the mouse
 //                        driver's presence as text; q ends
 //   zebptydemo jobctl    runs "pattern" as a job of its own process group
@@ -31,13 +33,15 @@
 #include "platform/crt.h"
 #include "platform/mouse.h"
 #include "platform/program.h"
+#include "platform/session.h"
 #include "platform/video.h"
 #include "programs/demo_pattern.h"
 
 namespace {
 
-int Pattern() {
+int Pattern(bool idle = false) {
   StartConsole();
+  if (idle) ArmIdleLogout();
   // A program that uses the mouse: the driver's reset switches the
   // terminal's mouse reports on.
   Registers reset;
@@ -70,6 +74,13 @@ int Pattern() {
         Sound(440);
         Delay(50);
         NoSound();
+        break;
+      case 'B':
+        for (int i = 0; i < 10; ++i) {
+          Sound(220);
+          Delay(1000);
+          NoSound();
+        }
         break;
       case 'a':
         std::abort();
@@ -164,6 +175,7 @@ int JobControl(const char* self, Shell shell) {
 int main(int argc, char** argv) {
   const char* mode = argc > 1 ? argv[1] : "pattern";
   if (std::strcmp(mode, "info") == 0) return Info();
+  if (std::strcmp(mode, "idle") == 0) return Pattern(true);
   if (std::strcmp(mode, "jobctl") == 0) return JobControl(argv[0], Shell::Waits);
   if (std::strcmp(mode, "jobrace") == 0) return JobControl(argv[0], Shell::StopsFirst);
   if (std::strcmp(mode, "jobkill") == 0) return JobControl(argv[0], Shell::KillsFirst);

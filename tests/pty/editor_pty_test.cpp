@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ using zebpty::PtySession;
 using zebtest::ReadFile;
 using zebtest::WriteFile;
 using zebtest::MenuLine;
+using zebtest::Utf8MenuLine;
 namespace key = zebpty::key;
 
 namespace {
@@ -48,6 +50,22 @@ std::string NumberedName(int i) {
   char name[16];
   std::snprintf(name, sizeof name, "MENU%02d.ZEB", i);
   return name;
+}
+
+// A line padded with blanks to 79 characters, counting UTF-8 characters.
+std::string Padded(const std::string& line) {
+  size_t chars = 0;
+  for (char c : line)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++chars;
+  return line + std::string(chars < 79 ? 79 - chars : 0, ' ');
+}
+
+// The names in a directory, sorted.
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> v;
+  for (const auto& e : fs::directory_iterator(dir)) v.push_back(e.path().filename());
+  std::sort(v.begin(), v.end());
+  return v;
 }
 
 class EditorPty : public ::testing::Test {
@@ -479,5 +497,217 @@ TEST_F(EditorPty, At80x24WhatMattersStaysInView) {
   EXPECT_EQ(ReadFile(home + "/" + NumberedName(2)), Saved("NEW") + Saved("TOPIC 2"));
 }
 
+
+// A UTF-8 menu file made on Linux: characters that code page 437 lacks
+// show as "?", a hand-made row uses the path's 25th character (column 80,
+// never shown). Esc writes every row back byte for byte; typing over one
+// character of a row loses that character only, and the long row keeps its
+// last character through the sort.
+TEST_F(EditorPty, RowsGoBackAsTheirOwnBytesAndKeepColumnEighty) {
+  const std::string euro = Padded(Utf8MenuLine("\xE2\x82\xAC SIGN", "echo \xE2\x82\xAC"));
+  const std::string chess = MenuLine("CHESS", "chess", "D:\\GAMES\\CHESS\\VERSION255");
+  const std::string notes = Padded(Utf8MenuLine("NOTES", "echo \xC2\xBD \xE2\x82\xAC" "uro \xE6\x97\xA5\xE6\x9C\xAC",
+                                                "C:\\\xE6\x97\xA5"));
+  ASSERT_EQ(chess.size(), 80u);
+  const std::string bytes = euro + "\r\n" + chess + "\r\n" + notes + "\r\n";
+  WriteFile(home + "/MENU.ZEB", bytes);
+  {
+    PtySession s;
+    Start(s);
+    ASSERT_TRUE(WaitBar(s, 1)) << s.ScreenText();
+    s.Send(key::Enter);
+    ASSERT_TRUE(WaitTable(s)) << s.ScreenText();
+    EXPECT_EQ(s.TextAt(7, 0, 6), "? SIGN");
+    EXPECT_EQ(s.TextAt(9, 25, 14), "echo \xC2\xBD ?uro ??");
+    EXPECT_EQ(s.TextAt(8, 55, 24), "D:\\GAMES\\CHESS\\VERSION25");
+    EXPECT_EQ(s.CellText(8, 79), " ") << "column 80 is never written";
+    s.SendEsc();
+    Finish(s);
+    EXPECT_EQ(Menu(), bytes) << "nothing typed: byte for byte";
+  }
+  PtySession s;
+  Start(s);
+  ASSERT_TRUE(WaitBar(s, 1)) << s.ScreenText();
+  const std::string ctrl_right = key::Seq(key::Named::Right, key::ModCtrl);
+  s.Send(key::Enter);
+  ASSERT_TRUE(WaitTable(s)) << s.ScreenText();
+  s.Send("e");  // over the euro of row 1's topic
+  ASSERT_TRUE(s.WaitForTextAt(7, 0, "E SIGN", kWait)) << s.ScreenText();
+  s.Send(std::string(key::Down) + key::Down + ctrl_right + ctrl_right + "d");  // row 3's path
+  ASSERT_TRUE(s.WaitForTextAt(9, 55, "D:\\?", kWait)) << s.ScreenText();
+  s.SendEsc();
+  Finish(s);
+  EXPECT_EQ(Menu(), chess + "\r\n" + Padded(Utf8MenuLine("E SIGN", "echo \xE2\x82\xAC")) + "\r\n" +
+                        Padded(Utf8MenuLine("NOTES", "echo \xC2\xBD \xE2\x82\xAC" "uro \xE6\x97\xA5\xE6\x9C\xAC",
+                                            "D:\\\xE6\x97\xA5")) +
+                        "\r\n");
+}
+
+// A new file in a directory whose DOS path is 74 characters: its whole
+// path is kept, so typing menu.zeb makes MENU.ZEB (83 characters of path)
+// and a file MENU beside it is neither asked about nor touched.
+TEST_F(EditorPty, ANewFileInADeepDirectoryKeepsItsWholePath) {
+  std::string deep = home, dos = "D:";
+  for (int i = 1; i <= 8; ++i) {
+    const std::string name = "LEVELDI" + std::to_string(i);
+    deep += "/" + name;
+    dos += "\\" + name;
+    fs::create_directory(deep);
+  }
+  ASSERT_EQ(dos.size(), 74u);
+  WriteSettings(deep);
+  WriteFile(deep + "/MENU", "KEEP\r\n");
+  PtySession s;
+  PtyOptions o;
+  o.argv = {ZEB_BIN_DIR "/zebinfo"};
+  o.cwd = deep;
+  o.env = {{"ZEB_DRIVES", "D=" + home}};
+  ASSERT_TRUE(s.Start(o)) << s.Error();
+  ASSERT_TRUE(WaitDialogue(s)) << s.ScreenText();
+  s.Send("menu.zeb\r");
+  ASSERT_TRUE(WaitTable(s)) << s.ScreenText();
+  EXPECT_EQ(s.Find("File already exists."), std::nullopt);
+  s.Send("deep");
+  ASSERT_TRUE(s.WaitForTextAt(7, 0, "DEEP", kWait)) << s.ScreenText();
+  s.SendEsc();
+  Finish(s);
+  EXPECT_EQ(ReadFile(deep + "/MENU.ZEB"), Saved("DEEP"));
+  EXPECT_EQ(ReadFile(deep + "/MENU"), "KEEP\r\n");
+}
+
+// The name prompt can be left: a name with a second dot is refused like
+// the other bad names, and Esc then ends ZEBInfo with no file made, also
+// when the prompt came from Esc in the browser.
+TEST_F(EditorPty, ASecondDotIsABadNameAndEscLeavesThePrompt) {
+  for (bool with_files : {false, true}) {
+    SCOPED_TRACE(with_files ? "from the browser" : "no menu files");
+    if (with_files) WriteFile(home + "/A.ZEB", Saved("FIRST"));
+    const std::vector<std::string> before = Names(home);
+    PtySession s;
+    Start(s);
+    if (with_files) {
+      ASSERT_TRUE(WaitBar(s, 1)) << s.ScreenText();
+      s.SendEsc();
+    }
+    ASSERT_TRUE(WaitDialogue(s)) << s.ScreenText();
+    int bells = s.BellCount();
+    s.Send("x.zeb.zeb\r");
+    ASSERT_TRUE(s.WaitForTextAt(24, 33, "Bad file name", kWait)) << s.ScreenText();
+    EXPECT_TRUE(s.WaitUntil([&] { return s.BellCount() == bells + 1; }, kWait));
+    EXPECT_TRUE(s.Running()) << "the dialogue goes on";
+    s.SendEsc();
+    Finish(s);
+    EXPECT_EQ(Names(home), before) << "no file made";
+    if (with_files) {
+      EXPECT_EQ(ReadFile(home + "/A.ZEB"), Saved("FIRST"));
+    }
+  }
+}
+
+// Only characters go into a menu file: function keys, Alt+letter,
+// Ctrl+Home, Tab and the control characters (Ctrl+S, Ctrl+Q, Ctrl+\) beep
+// and type nothing; letters of the code page typed in UTF-8 are kept.
+TEST_F(EditorPty, KeysThatAreNoCharactersAreRefusedInTheTable) {
+  WriteFile(home + "/MENU.ZEB", Saved("AB"));
+  PtySession s;
+  Start(s);
+  ASSERT_TRUE(WaitBar(s, 1)) << s.ScreenText();
+  s.Send(key::Enter);
+  ASSERT_TRUE(WaitTable(s)) << s.ScreenText();
+  const std::vector<std::string> refused = {
+      key::F(1), key::F(5), key::Alt("x"), key::Seq(key::Named::Home, key::ModCtrl), key::Tab,
+      key::Ctrl('S'), key::Ctrl('Q'), "\x1c"};
+  const int bells = s.BellCount();
+  for (const std::string& k : refused) {
+    s.Send(k);
+    s.Pause(80);
+  }
+  ASSERT_TRUE(s.WaitUntil([&] { return s.BellCount() == bells + static_cast<int>(refused.size()); }, kWait))
+      << s.BellCount() - bells << " beeps\n" << s.ScreenText();
+  EXPECT_EQ(s.TextAt(7, 0, 3), "AB ") << "nothing typed";
+  EXPECT_EQ(s.Cursor(), (zebpty::CursorPos{7, 0}));
+  s.Send("\xC3\xA9\xC2\xBDz");  // é, ½, z
+  ASSERT_TRUE(s.WaitForTextAt(7, 0, "\xC3\xA9\xC2\xBDZ", kWait)) << s.ScreenText();
+  s.SendEsc();
+  Finish(s);
+  EXPECT_EQ(Menu(), Padded("\xC3\xA9\xC2\xBDZ") + "\r\n");
+}
+
+// The save goes to the file that was read: longfilename2.zeb is opened by
+// its DOS alias; another program then makes longfilename1.zeb, which may
+// take that alias; Esc writes the table over longfilename2.zeb all the same.
+TEST_F(EditorPty, TheSaveGoesToTheFileThatWasReadWhateverItsAliasNamesMeanwhile) {
+  WriteFile(home + "/longfilename2.zeb", Saved("SECOND"));
+  PtySession s;
+  Start(s);
+  ASSERT_TRUE(WaitBar(s, 1)) << s.ScreenText();
+  EXPECT_EQ(EntryName(s, 1).substr(0, 6), "LONGFI");
+  s.Send(key::Enter);
+  ASSERT_TRUE(WaitTable(s)) << s.ScreenText();
+  EXPECT_EQ(s.TextAt(7, 0, 7), "SECOND ");
+  WriteFile(home + "/longfilename1.zeb", Saved("FIRST"));
+  s.Send(key::Ins);
+  s.Send("x");
+  ASSERT_TRUE(s.WaitForTextAt(7, 0, "XSECOND", kWait)) << s.ScreenText();
+  s.SendEsc();
+  Finish(s);
+  EXPECT_EQ(ReadFile(home + "/longfilename2.zeb"), Saved("XSECOND"));
+  EXPECT_EQ(ReadFile(home + "/longfilename1.zeb"), Saved("FIRST"));
+}
+
+// Ctrl+C ends ZEBInfo at once wherever it waits for a key: the browser,
+// the name prompt, the overwrite question and the table. The terminal is
+// given back as it was, the exit status is 130, and no file is made or
+// changed (the table's file keeps its old content).
+TEST_F(EditorPty, CtrlCEndsEveryScreenWithNoFileMadeOrChanged) {
+  enum class Screen { Browser, NamePrompt, OverwriteQuestion, Table };
+  struct Case {
+    const char* what;
+    Screen screen;
+  };
+  const Case cases[] = {{"the browser", Screen::Browser},
+                       {"the name prompt", Screen::NamePrompt},
+                       {"the overwrite question", Screen::OverwriteQuestion},
+                       {"the table", Screen::Table}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(home);
+    fs::create_directory(home);
+    WriteSettings(home);
+    if (c.screen != Screen::NamePrompt) WriteFile(home + "/A.ZEB", Saved("OLD"));
+    const std::vector<std::string> before = Names(home);
+    PtySession s;
+    Start(s);
+    if (c.screen == Screen::NamePrompt) {
+      ASSERT_TRUE(WaitDialogue(s)) << s.ScreenText();
+      s.Send("new.zeb");
+      ASSERT_TRUE(s.WaitForTextAt(22, 33, "new.zeb", kWait)) << s.ScreenText();
+    } else {
+      ASSERT_TRUE(WaitBar(s, 1)) << s.ScreenText();
+    }
+    if (c.screen == Screen::OverwriteQuestion) {
+      s.SendEsc();
+      ASSERT_TRUE(WaitDialogue(s)) << s.ScreenText();
+      s.Send("a.zeb\r");
+      ASSERT_TRUE(s.WaitForText("Press Y or N.", kWait)) << s.ScreenText();
+    }
+    if (c.screen == Screen::Table) {
+      s.Send(key::Enter);
+      ASSERT_TRUE(WaitTable(s)) << s.ScreenText();
+      s.Send("new");
+      ASSERT_TRUE(s.WaitForTextAt(7, 0, "NEW", kWait)) << s.ScreenText();
+    }
+    s.Send(key::Ctrl('C'));
+    EXPECT_EQ(s.WaitExit(kWait), 130) << s.ScreenText();
+    EXPECT_FALSE(s.SanitizerReported()) << s.Output();
+    EXPECT_EQ(zebpty::TermiosString(s.CurrentTermios()), zebpty::TermiosString(s.InitialTermios()));
+    EXPECT_FALSE(s.MouseAnyMotion()) << "mouse reports off";
+    EXPECT_TRUE(s.CursorVisible());
+    EXPECT_EQ(Names(home), before) << "no file made, no temporary left";
+    if (c.screen != Screen::NamePrompt) {
+      EXPECT_EQ(ReadFile(home + "/A.ZEB"), Saved("OLD"));
+    }
+  }
+}
 
 }  // namespace

@@ -252,6 +252,24 @@ TEST(TerminalFrames, HiddenCursorIsHidden) {
   EXPECT_TRUE(s.WaitUntil([&] { return !s.CursorVisible(); }));
 }
 
+// Hidden, the terminal's cursor still stands on the emulated cursor's cell
+// at each frame, so that a screen reader or a magnifier follows it: moved
+// to the last row, and there after a change elsewhere too.
+TEST(TerminalFrames, AHiddenCursorIsStillMovedToItsCell) {
+  PtySession s;
+  ASSERT_TRUE(StartDemo(s)) << s.Error();
+  ASSERT_TRUE(s.Send("h"));
+  ASSERT_TRUE(s.WaitUntil([&] { return !s.CursorVisible(); }));
+  EXPECT_EQ(s.Cursor(), (zebpty::CursorPos{demo::kCursorY, demo::kCursorX}));
+  ASSERT_TRUE(s.Send("j"));
+  EXPECT_TRUE(s.WaitForCursor(kScreenRows - 1, demo::kLastRowCursorX)) << s.Cursor().row << "," << s.Cursor().col;
+  ASSERT_TRUE(s.Send("n"));  // a change on row 9
+  ASSERT_TRUE(s.WaitForAttr(demo::kChangeRow, demo::kChangeCol, demo::ChangeAttr(0)));
+  ASSERT_TRUE(s.WaitQuiet(100));
+  EXPECT_EQ(s.Cursor(), (zebpty::CursorPos{kScreenRows - 1, demo::kLastRowCursorX}));
+  EXPECT_FALSE(s.CursorVisible());
+}
+
 const char kNotice[] = "Zebrant needs a terminal of 80 x 24; this one is 60 x 20.";
 const char kNoticeEnd[] = "Ctrl+C ends the program.";
 
@@ -483,24 +501,37 @@ void ExpectTerminalRestored(PtySession& s) {
   EXPECT_FALSE(s.DecMode(1006));
 }
 
+// What the shell prints next must appear at the program's cursor: run from
+// a batch file (the interpreter has set ZEB_BATCH), in the colours the
+// program set last, so that the batch's next lines go on in them; run alone
+// from a shell, in the terminal's own colours. The screen keeps its look.
 TEST(TerminalEnd, NormalEndRestoresModesAndKeepsScreenCursorAndColours) {
-  PtySession s;
-  PtyOptions o;
-  // What the shell prints next must appear at the program's cursor, in the
-  // colours the program set last.
-  o.argv = {"/bin/sh", "-c", "\"$0\" pattern; printf NEXT", kDemo};
-  ASSERT_TRUE(s.Start(o)) << s.Error();
-  auto want = PatternBuffer();
-  std::string why;
-  ASSERT_TRUE(WaitForScreen(s, want.data(), kTrueColour, why)) << why;
-  ASSERT_TRUE(s.Send("q"));
-  EXPECT_EQ(s.WaitExit(), 0);
-  ExpectTerminalRestored(s);
-  EXPECT_EQ(s.TextAt(demo::kEndY, demo::kEndX, 4), "NEXT");
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(s.Attr(demo::kEndY, demo::kEndX + i), demo::kEndAttr);
-  // The rest of the screen stays as the program left it.
-  EXPECT_EQ(s.CellText(0, 0), Cp437Glyph(want[0], true));
-  EXPECT_EQ(s.Attr(24, 79), want[(demo::kCells - 1) * 2 + 1]);
+  for (bool from_batch : {true, false}) {
+    SCOPED_TRACE(from_batch ? "run from a batch file" : "run alone");
+    PtySession s;
+    PtyOptions o;
+    o.argv = {"/bin/sh", "-c", "\"$0\" pattern; printf NEXT", kDemo};
+    if (from_batch) o.env = {{"ZEB_BATCH", "/tmp/L.BAT"}, {"ZEB_BATCH_OFFSET", "120"}};
+    ASSERT_TRUE(s.Start(o)) << s.Error();
+    auto want = PatternBuffer();
+    std::string why;
+    ASSERT_TRUE(WaitForScreen(s, want.data(), kTrueColour, why)) << why;
+    ASSERT_TRUE(s.Send("q"));
+    EXPECT_EQ(s.WaitExit(), 0);
+    ExpectTerminalRestored(s);
+    EXPECT_EQ(s.TextAt(demo::kEndY, demo::kEndX, 4), "NEXT");
+    for (int i = 0; i < 4; ++i) {
+      const Cell c = s.CellAt(demo::kEndY, demo::kEndX + i);
+      if (from_batch) {
+        EXPECT_EQ(c.PcAttr(), demo::kEndAttr);
+      } else {
+        EXPECT_TRUE(c.fg.IsDefault() && c.bg.IsDefault() && !c.bold && !c.blink) << Describe(c);
+      }
+    }
+    // The rest of the screen stays as the program left it.
+    EXPECT_EQ(s.CellText(0, 0), Cp437Glyph(want[0], true));
+    EXPECT_EQ(s.Attr(24, 79), want[(demo::kCells - 1) * 2 + 1]);
+  }
 }
 
 struct SignalCase {

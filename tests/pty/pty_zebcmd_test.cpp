@@ -291,6 +291,54 @@ TEST_F(ZebcmdPty, PipesRedirectionAndQuotesRunAsWritten) {
   EXPECT_EQ(ReadFile(home + "/OUT/count.txt").find('1') != std::string::npos, true);
 }
 
+// The standard output of a shell command line, as the test sees it.
+std::string ShellOutput(const std::string& line) {
+  std::string out;
+  FILE* f = popen(line.c_str(), "r");
+  if (!f) return out;
+  char buf[256];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  pclose(f);
+  return out;
+}
+
+// A line that starts with no internal command runs as /bin/sh -c runs it:
+// every command of a ";" list, "||" and "&&", quotes, $VAR, globs, "~" in
+// arguments and in the first word; the first word is still found as a
+// name (any case) and one that names nothing is refused. EXIT ends the
+// batch and zebcmd, with exit code 0.
+TEST_F(ZebcmdPty, ProgramLinesRunAsShellLines) {
+  fs::create_directories(home + "/G/TOOLS");
+  WriteFile(home + "/G/a.TXT", "", 0644);
+  WriteFile(home + "/G/b.TXT", "", 0644);
+  WriteFile(home + "/G/c.doc", "", 0644);
+  WriteFile(home + "/G/note", "the note\n", 0644);
+  WriteFile(home + "/G/TOOLS/tool", "#!/bin/sh\necho \"tool $*\"\n", 0755);
+  std::string bat = Batch("T.BAT", CrLf({"@echo off", "uname -s; uname -m", "id -u; SAY hi",
+                                        "false || SAY x", "true && SAY y", "false && SAY never",
+                                        "printf '[%s]' \"a  b\" 'c;d' z\\ w; printf '\\n'",
+                                        "printf '%s\\n' \"$HOME\"", "CD \\G", "ls *.TXT",
+                                        "cat ~/note", "~/TOOLS/tool one", "NOSUCH; SAY after",
+                                        "SAY one;SAY two", "EXIT", "SAY never reached"}));
+  PtySession s;
+  PtyOptions o;
+  o.argv = {ZEB_BIN_DIR "/zebcmd", bat};
+  o.cwd = home;
+  const char* path = std::getenv("PATH");
+  o.env = {{"ZEB_DRIVES", "D=" + home}, {"HOME", home + "/G"},
+           {"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}};
+  ASSERT_TRUE(s.Start(o)) << s.Error();
+  ASSERT_EQ(s.WaitExit(10000), 0) << s.ScreenText();
+  std::string expected = ShellOutput("uname -s; uname -m; id -u");
+  expected += "hi\nx\ny\n[a  b][c;d][z w]\n" + home + "/G\na.TXT  b.TXT\nthe note\ntool one\n"
+              "Bad command or file name\none\ntwo\n";
+  std::string screen = s.ScreenText();
+  while (!screen.empty() && screen.back() == '\n') screen.pop_back();
+  EXPECT_EQ(screen + "\n", expected);
+  EXPECT_FALSE(s.SanitizerReported()) << s.Output();
+}
+
 // DOS-style pipes on program lines and after ECHO and TYPE: each command
 // after a bar is found as a first word is (any case, through the PATH, by a
 // DOS or a Linux path); a bar in quotes is no pipe; a command after a bar

@@ -46,6 +46,7 @@ HeadlessBackend& ResetPlatform(HeadlessConfig cfg) {
   IOChecks = false;
   (void)IOResult();
   InterceptProgramEnd();
+  SetExitStatusOverride(-1);
   return UseHeadless(cfg);
 }
 

@@ -31,7 +31,7 @@ struct HeadlessInputExhausted {};
 class HeadlessBackend : public Backend {
  public:
   explicit HeadlessBackend(HeadlessConfig cfg = {});
-  void Present() override { ++presents; }
+  void Present(const ScreenView&) override { ++presents; }
   // Hands over the next step of the script; with the script at its end,
   // waiting for input throws HeadlessInputExhausted and a poll lets the
   // virtual time pass.
@@ -43,7 +43,8 @@ class HeadlessBackend : public Backend {
   Adapter DisplayAdapter() override { return cfg.adapter; }
   bool EgaMonochrome() override { return cfg.ega_monochrome; }
   bool MouseAvailable() override { return cfg.mouse; }
-  void Shutdown() override {}
+  void Shutdown(const ScreenView&) override { ++shutdowns; }
+  void SayBelowScreen(const char* line) override { said_below += line; }
 
   // Script: each step is a batch of events handed over by one Pump.
   void AddStep(std::vector<InputEvent> events);
@@ -57,6 +58,8 @@ class HeadlessBackend : public Backend {
   std::vector<ToneRecord> tones;
   int clock_ms = 0;
   int presents = 0;
+  int shutdowns = 0;
+  std::string said_below;  // the lines said below the screen at the end
   int pumps_blocking = 0;  // Pump(-1) calls: how often the program waited
 };
 
@@ -67,7 +70,8 @@ HeadlessBackend& UseHeadless(HeadlessConfig cfg = {});
 // The whole platform as a test wants it before it starts: the DOS view at
 // the process's working directory with no error left (DosError 0), no
 // pending I/O code and I/O checks off, a program end that throws
-// ProgramEnded instead of exiting, and a fresh headless console.
+// ProgramEnded instead of exiting, with each end's own status (no
+// override), and a fresh headless console.
 HeadlessBackend& ResetPlatform(HeadlessConfig cfg = {});
 
 // The screen as text and attributes (rows 1..25, columns 1..80).

@@ -197,6 +197,12 @@ TEST(ZebcmdParse, KindsOfLines) {
       {"PAUSED", LineKind::Program, false, "PAUSED", ""},
       {"D:\\TOOLS\\X arg", LineKind::Program, false, "D:\\TOOLS\\X", " arg"},
       {"@ZEBPICK", LineKind::Program, true, "ZEBPICK", ""},
+      {"EXIT", LineKind::Exit, false, "", ""},
+      {"exit  ", LineKind::Exit, false, "", ""},
+      {"@Exit now", LineKind::Exit, true, "", ""},
+      {"EXITS", LineKind::Program, false, "EXITS", ""},
+      {"id; echo hi", LineKind::Program, false, "id;", " echo hi"},
+      {"false || echo x", LineKind::Program, false, "false", " || echo x"},
   };
   for (const Case& c : cases) {
     ParsedLine p = ParseLine(c.line);

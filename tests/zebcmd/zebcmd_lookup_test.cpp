@@ -101,6 +101,25 @@ TEST(ZebcmdProgram, LookupThroughThePath) {
   EXPECT_EQ(FindProgram(b.path() + "/", "", host), Found::None);
 }
 
+// A first word from the home directory, as the shell expands "~" and
+// "~USER": $HOME first, the password file's home for a user named.
+TEST(ZebcmdProgram, LookupFromTheHomeDirectory) {
+  TempDir home;
+  home.Write("tool", "#!/bin/sh\n", 0755);
+  const char* old = std::getenv("HOME");
+  const std::string saved = old ? old : "";
+  setenv("HOME", home.path().c_str(), 1);
+  std::string host;
+  EXPECT_EQ(FindProgram("~/tool", "", host), Found::Program);
+  EXPECT_EQ(host, home.path() + "/tool");
+  EXPECT_EQ(FindProgram("~/TOOL", "", host), Found::Program);
+  EXPECT_EQ(FindProgram("~/nosuch", "", host), Found::None);
+  EXPECT_EQ(FindProgram("~root/../bin/sh", "", host), Found::Program);
+  EXPECT_EQ(host, "/root/../bin/sh");
+  EXPECT_EQ(FindProgram("~nosuchuser_zeb/tool", "", host), Found::None);
+  if (old) setenv("HOME", saved.c_str(), 1); else unsetenv("HOME");
+}
+
 // A directory's listing is kept between lookups, but every change on disk
 // counts at once: a new file, a removed one, one renamed to another case.
 TEST(ZebcmdProgram, LookupSeesEveryChangeAtOnce) {
@@ -276,6 +295,26 @@ TEST(ZebcmdProgram, TheLauncherIsKnownByItsName) {
   std::string lines[kBatchHeadLineCount];
   BatchHeadLines("C", "\\", lines);
   EXPECT_TRUE(NamesLauncher(lines[kBatchHeadLineCount - 1])) << lines[kBatchHeadLineCount - 1];
+}
+
+}  // namespace
+
+namespace {
+
+// The shell runs a line of one command by exec; a list, a pipe, a
+// background job or a subshell keeps the shell in between. Operators in
+// quotes, after a backslash or in a comment are text.
+TEST(ZebcmdProgram, WhetherALineIsOneCommand) {
+  struct Case {
+    const char* rest;
+    bool one;
+  } cases[] = {
+      {"", true},          {" -l > out.txt", true}, {" 'a;b' \"c|d\" e\\;f", true},
+      {" $(date) x", false}, {" # a; comment", true}, {"; uname -m", false},
+      {" || echo x", false}, {" && echo y", false},   {" | more", false},
+      {" &", false},       {" (x)", false},         {" \"a\" ; b", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RunsOneCommand(c.rest), c.one) << c.rest;
 }
 
 }  // namespace
