@@ -681,7 +681,9 @@ TEST_F(Browse, AButtonOnANameActsOnThatName) {
     BrowseDirectory(result, dir, "*.ZEB", EditorOptions());
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(BarEntry(), c.bar);
-    if (c.bar != 1) EXPECT_EQ(ScreenChar(8, 12), ' ') << "entry 1 lost the bar";
+    if (c.bar != 1) {
+      EXPECT_EQ(ScreenChar(8, 12), ' ') << "entry 1 lost the bar";
+    }
   }
 }
 

@@ -516,7 +516,9 @@ TEST(ShowMenu, AButtonOnATopicActsOnThatTopic) {
     int16_t col = 0, row = 0;
     EntryPosition(Layout(7).Grid, c.chosen, col, row);
     EXPECT_EQ(ScreenAttr(col, row), kBar);
-    if (c.chosen != 2) EXPECT_EQ(ScreenAttr(5, 2), kNormal) << "entry 2 lost the bar";
+    if (c.chosen != 2) {
+      EXPECT_EQ(ScreenAttr(5, 2), kNormal) << "entry 2 lost the bar";
+    }
     EXPECT_EQ(b.clock_ms, 120) << "the pause after the button";
     EXPECT_TRUE(b.tones.empty());
   }
