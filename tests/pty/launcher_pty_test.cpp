@@ -1073,4 +1073,39 @@ TEST_F(LauncherPty, APickIsNotedForTheSession) {
   }
 }
 
+// In a session with an idle limit the menu that sees no key and no mouse
+// for that long ends the session: the reason on a line of its own, the
+// batch ended with L.BAT holding its head alone. A sub-menu counts too.
+TEST_F(LauncherPty, AnIdleMenuEndsTheSession) {
+  const std::string session = root + "/session";
+  fs::create_directory(session);
+  PtySession s;
+  Start(s, {ZEB_BIN_DIR "/zebcmd", "L.BAT"}, 25, {{kSessionIdleVar, "1"}, {kSessionDirVar, session}});
+  ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+  s.Send(zebpty::key::Enter);
+  ASSERT_TRUE(WaitSystemMenu(s)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForText(kIdleLogoutText, kWait)) << s.ScreenText();
+  s.WaitExit(kWait);
+  EXPECT_FALSE(s.Running());
+  EXPECT_FALSE(s.SanitizerReported()) << s.Output();
+  EXPECT_EQ(Batch(), head) << "no command block";
+  EXPECT_EQ(Log(), "") << "nothing ran";
+}
+
+// The wheel moves the bar as Down and Up do.
+TEST_F(LauncherPty, TheWheelMovesTheBar) {
+  PtySession s;
+  Start(s);
+  ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+  s.Send(PtySession::SgrMouse(65, 10, 40, true));  // down
+  ASSERT_TRUE(s.WaitForAttr(0, 29, kBar, kWait)) << s.ScreenText();
+  s.Send(PtySession::SgrMouse(65, 10, 40, true));
+  ASSERT_TRUE(s.WaitForAttr(0, 54, kBar, kWait)) << s.ScreenText();
+  s.Send(PtySession::SgrMouse(64, 10, 40, true));  // up
+  ASSERT_TRUE(s.WaitForAttr(0, 29, kBar, kWait)) << s.ScreenText();
+  ExpectMainMenu(s, 2);
+  s.SendEsc();
+  Finish(s);
+}
+
 }  // namespace

@@ -92,8 +92,9 @@ class ListsPty : public ::testing::Test {
   }
 };
 
-// The browser: a click on a menu file that the bar is not on opens that
-// file, on a window of 80x25 and of 80x24; its row is the one shown.
+// The browser: the wheel moves the bar as Down and Up do, and a click on a
+// menu file that the bar is not on opens that file, on a window of 80x25
+// and of 80x24.
 TEST_F(ListsPty, AClickInTheBrowserOpensTheFileItHits) {
   WriteFile(home + "/A.ZEB", Saved("FIRST"));
   WriteFile(home + "/B.ZEB", Saved("SECOND"));
@@ -105,6 +106,10 @@ TEST_F(ListsPty, AClickInTheBrowserOpensTheFileItHits) {
     // Not a drive's root: the bar starts on entry 2.
     ASSERT_TRUE(WaitBrowserBar(s, 2, "B.ZEB")) << s.ScreenText();
     EXPECT_TRUE(s.WaitForCursor(EntryRow(2), EntryCol(2), kWait)) << "the cursor on the bar";
+    s.Send(PtySession::SgrMouse(65, 20, 70, true));  // the wheel: Down, from B to C
+    ASSERT_TRUE(WaitBrowserBar(s, 3, "C.ZEB")) << s.ScreenText();
+    s.Send(PtySession::SgrMouse(64, 20, 70, true));  // Up: back to B
+    ASSERT_TRUE(WaitBrowserBar(s, 2, "B.ZEB")) << s.ScreenText();
     Click(s, EntryRow(3), EntryCol(3) + 5);  // the middle of C.ZEB's cell
     ASSERT_TRUE(WaitTable(s)) << s.ScreenText();
     EXPECT_EQ(s.TextAt(7, 0, 6), "THIRD ");
@@ -158,7 +163,8 @@ TEST_F(ListsPty, TheBrowserOpensOnlyMenuFiles) {
   EXPECT_EQ(ReadFile(old + "/X.ZEB"), Saved("OLD ONE"));
 }
 
-// ZEBSetup's menus: a click on an entry that the marker is not on opens it
+// ZEBSetup's menus: the wheel moves the marker as Down and Up do; a click
+// on an entry that the marker is not on opens it
 // (the main menu's "Bar color", then "Green" in the colour menu), and a
 // click on "Save setup and quit" saves; on 80x25 and 80x24. The cursor
 // stands on the first cell of the highlighted entry's text.
@@ -178,6 +184,10 @@ TEST_F(ListsPty, AClickInThePickListsChoosesTheEntryItHits) {
     ASSERT_TRUE(s.WaitForTextAt(6, 15, kMarker, kWait)) << s.ScreenText();
     EXPECT_TRUE(s.WaitForCursor(6, 16, kWait)) << "on entry B's letter";
     EXPECT_FALSE(s.CursorVisible());
+    s.Send(PtySession::SgrMouse(65, 20, 70, true));  // the wheel: Down
+    ASSERT_TRUE(s.WaitForTextAt(7, 15, kMarker, kWait)) << s.ScreenText();
+    s.Send(PtySession::SgrMouse(64, 20, 70, true));  // and Up
+    ASSERT_TRUE(s.WaitForTextAt(6, 15, kMarker, kWait)) << s.ScreenText();
     Click(s, 8, 30);  // "D Bar color (Red)"
     ASSERT_TRUE(s.WaitForText("Select a Color Menu", kWait)) << s.ScreenText();
     // Ten entries on rows 6 to 15, the marker on the last one ("Current setting").
