@@ -85,7 +85,10 @@ void InitDirBrowser();
 // name (the current directory is the one listed last, and directory holds
 // its path with a trailing backslash); or the one character Esc (27) when
 // the user left; or empty when the directory cannot be made current or the
-// slots cannot be had (nothing is drawn then).
+// slots cannot be had (nothing is drawn then). Once a directory is entered
+// every file is listed, but only a file that mask matches is picked: another
+// one, or a directory that cannot be entered, beeps and the list stays. A
+// button pressed on a name first moves the bar there.
 void BrowseDirectory(std::string& result, std::string& directory, const std::string& mask,
                      const BrowserOptions& options);
 
