@@ -1108,4 +1108,57 @@ TEST_F(LauncherPty, TheWheelMovesTheBar) {
   Finish(s);
 }
 
+// On 80x24 with the bar in row 25 the terminal shows rows 2 to 25: a click
+// on the terminal's top row hits the topics of screen row 2.
+TEST_F(LauncherPty, AClickHitsTheTopicShownWhereRowOneIsLeftOut) {
+  Script("PICKED", "echo \"$1\" >> '" + logfile + "'");
+  std::vector<std::string> topics, entries;
+  for (int i = 1; i <= 75; ++i) {
+    topics.push_back(MenuLine("Topic " + std::to_string(i), "SYSTEM.ZEB"));
+    entries.push_back(MenuLine("Entry " + std::to_string(i), "PICKED " + std::to_string(i), "\\"));
+  }
+  WriteFile(home + "/Menu.ZEB", CrLf(topics), 0644);
+  WriteFile(home + "/SYSTEM.ZEB", CrLf(entries), 0644);
+  PtySession s;
+  Start(s, {ZEB_BIN_DIR "/zebcmd", "L.BAT"}, 24);
+  ASSERT_TRUE(s.WaitForTextAt(0, 4, "Topic 1 ", kWait)) << s.ScreenText();
+  s.Send(zebpty::key::Enter);
+  ASSERT_TRUE(s.WaitForTextAt(0, 4, "Entry 1 ", kWait)) << s.ScreenText();
+  s.Send(zebpty::key::End);  // entry 75, in row 25: row 1 goes out of view
+  ASSERT_TRUE(s.WaitForAttr(23, 54, kBar, kWait)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForTextAt(0, 29, "Entry 27 ", kWait)) << s.ScreenText();
+  ClickAt(s, 0, 32, 0);
+  ASSERT_TRUE(s.WaitUntil([&] { return Log().size() > 0; }, kWait)) << s.ScreenText();
+  EXPECT_EQ(Log(), "27\n");
+  ASSERT_TRUE(s.WaitForTextAt(0, 4, "Topic 1 ", kWait)) << s.ScreenText();
+  s.SendEsc();
+  Finish(s);
+}
+
+// The pause marker after a pipe: the pipe runs, and the output waits for a
+// key before the menu comes back.
+TEST_F(LauncherPty, ThePauseMarkerAfterAPipe) {
+  WriteFile(home + "/TOOLS.ZEB", CrLf({MenuLine("Count", "seq 3 | wc -l |PAUSE", "\\")}), 0644);
+  PtySession s;
+  Start(s);
+  ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+  s.Send(zebpty::key::End);
+  ASSERT_TRUE(s.WaitForAttr(0, 54, kBar, kWait));
+  s.Send(zebpty::key::Enter);
+  ASSERT_TRUE(s.WaitForTextAt(0, 4, "Count", kWait)) << s.ScreenText();
+  s.Send(zebpty::key::Enter);
+  ASSERT_TRUE(s.WaitForText("Press any key to continue", kWait)) << s.ScreenText();
+  const auto at = s.Find("Press any key to continue");
+  ASSERT_TRUE(at.has_value());
+  EXPECT_EQ(s.Find("Bad command"), std::nullopt) << s.ScreenText();
+  bool counted = false;
+  for (int row = 0; row < at->row; ++row) counted = counted || s.RowText(row).find('3') != std::string::npos;
+  EXPECT_TRUE(counted) << "wc counted three lines\n" << s.ScreenText();
+  EXPECT_NE(Batch().find("\r\nseq 3 | wc -l \r\nPAUSE\r\nGoto Start\r\n"), std::string::npos) << Batch();
+  s.Send(" ");
+  ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+  s.SendEsc();
+  Finish(s);
+}
+
 }  // namespace
