@@ -86,8 +86,15 @@ bool DriveMapped(char letter);
 // alias, host name); a last component that does not exist gets the DOS
 // spelling in upper case. Returns 0 or the DOS code (2, 3, 15).
 int DosToHost(std::string_view dos_path, std::string& host_path);
+// The host path of the current drive's current directory, as the DOS view
+// names it (following the process's working directory); empty when that
+// directory is gone.
+std::string CurrentHostDir();
 // The DOS name (8.3 or alias) of an entry of a host directory.
 std::string DosNameOf(const std::string& host_dir, const std::string& host_name);
+// The entry of a host directory that a DOS path component names, looked up
+// as a path's components are; empty when none does.
+std::string HostNameOf(const std::string& host_dir, std::string_view dos_name);
 
 // Forgets the drive table and the current directories: ZEB_DRIVES is read
 // again and the current drive and directory are taken from the process's

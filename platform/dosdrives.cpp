@@ -24,12 +24,14 @@ struct DosState {
   bool ready = false;
   DosDrive drives[26];
   int current = 2;  // C:
+  // The names of directories that were current, in directories that may be
+  // entered but not read (mode 0711): GetDir shows them by the DOS name
+  // they have alone, and only this record leads from that name back to the
+  // host name. Keyed by the parent's host path and the DOS name.
+  std::map<std::pair<std::string, std::string>, std::string> unlisted;
 };
 
-DosState& State() {
-  static DosState s;
-  return s;
-}
+DosState g_dos;
 
 bool IsSep(char c) { return c == '\\' || c == '/'; }
 
@@ -57,19 +59,10 @@ void LoadDrives(DosState& s) {
   }
 }
 
-// The names of directories that were current, in directories that may be
-// entered but not read (mode 0711): GetDir shows them by the DOS name they
-// have alone, and only this record leads from that name back to the host
-// name. Keyed by the parent's host path and the DOS name.
-std::map<std::pair<std::string, std::string>, std::string>& UnlistedNames() {
-  static std::map<std::pair<std::string, std::string>, std::string> names;
-  return names;
-}
-
 // Notes the names of a current directory's components whose parents cannot
 // be listed.
 void NoteUnlistedNames(const DosDrive& d, const std::vector<std::string>& comps) {
-  auto& names = UnlistedNames();
+  auto& names = g_dos.unlisted;
   if (names.size() > 1000) names.clear();
   for (size_t i = 0; i < comps.size(); ++i) {
     std::string parent = HostPathBelow(d.root, comps, i);
@@ -119,7 +112,7 @@ void TakeWorkingDirectory(DosState& s) {
 }
 
 DosState& St() {
-  DosState& s = State();
+  DosState& s = g_dos;
   if (!s.ready) {
     LoadDrives(s);
     TakeWorkingDirectory(s);
@@ -152,7 +145,7 @@ std::vector<std::string> DosComponents(const DosDrive& d, const std::vector<std:
 // a host name as written. Empty when it is not there.
 std::string UnlistedComponent(const std::string& dir, std::string_view comp) {
   std::string name(comp);
-  auto& names = UnlistedNames();
+  auto& names = g_dos.unlisted;
   auto it = names.find({dir, NormalizeComponent(comp)});
   if (it != names.end()) name = it->second;
   struct stat st;
@@ -258,8 +251,7 @@ int WalkDosPath(std::string_view dos_path, bool allow_new, int& drive, std::vect
 }
 
 void ResetDosState() {
-  DosState& s = State();
-  s.ready = false;
+  g_dos = {};
   ForgetDirectoryMaps();
   St();
 }
@@ -333,6 +325,14 @@ int ChangeDir(std::string_view path) {
   d.cwd = comps;
   NoteUnlistedNames(d, d.cwd);
   return DosOk;
+}
+
+std::string CurrentHostDir() {
+  DosState& s = St();
+  FollowWorkingDirectory();
+  const DosDrive& d = s.drives[s.current];
+  std::string host = HostPathBelow(d.root, d.cwd);
+  return IsHostDirectory(host) ? host : std::string();
 }
 
 int DosToHost(std::string_view dos_path, std::string& host_path) {

@@ -30,17 +30,29 @@ struct DosDirEntry {
 // The DOS names of one host directory, in host name order.
 struct DosDirMap {
   std::vector<DosDirEntry> entries;
-  std::vector<size_t> in_dos_order;                  // the entries in DOS name order
+  std::vector<size_t> in_dos_order;                  // the entries with a DOS name, in DOS name order
   std::unordered_map<std::string, size_t> by_dos;    // DOS name -> entry
   std::unordered_map<std::string, size_t> by_host;   // host name -> entry
   std::unordered_map<std::string, size_t> by_upper;  // upper-cased host name -> first entry
+  // The aliases earlier builds gave ("LONGFI~1.TXT" -> entry), made when a
+  // lookup first needs them.
+  mutable std::shared_ptr<const std::unordered_map<std::string, size_t>> former;
 };
 
 // Reads a host directory and gives every entry its DOS name: valid 8.3
 // names first (the first in host name order wins a name that several host
-// names upper-case to), then aliases numbered in host name order, then
-// aliases for the hidden names, so that a hidden name never changes the
-// name of a visible one. Returns 0 or the errno of reading the directory.
+// names upper-case to), then aliases, then aliases for the hidden names, so
+// that a hidden name never changes the name of a visible one.
+//
+// An alias is made from the host name alone: up to three characters of the
+// upper-cased base without invalid characters, "~", a code of a letter and
+// three letters or digits from a hash of the whole name, and the first three
+// characters of the last extension ("longfilename.txt" gives LON~K3Q7.TXT).
+// Where two names of the directory meet on one alias (two names that share
+// the prefix and the extension do so once in 1.2 million), the first in host
+// name order keeps it and the other takes the next free code after its own.
+// Time and space linear in the names. Returns 0 or the errno of reading the
+// directory.
 int MapDirectory(const std::string& host_dir, DosDirMap& out);
 
 // The DOS names of a host directory, kept between calls. A kept map serves
@@ -59,5 +71,8 @@ uint64_t DirectoryReads();
 // Looks a DOS path component up in a mapped directory: its DOS name (an 8.3
 // name or an alias), then the host name as written, then the host name
 // without regard to case; a component holding code page 437 characters is
-// also looked for as the same characters in UTF-8. The host name, or empty.
+// also looked for as the same characters in UTF-8. Last, an alias of the
+// form earlier builds gave ("LONGFI~2.TXT", numbered in host name order):
+// the entry that numbering gives it in the directory as it is now, else the
+// only entry that could have had it. The host name, or empty.
 std::string LookupInMap(const DosDirMap& map, std::string_view comp);

@@ -9,6 +9,7 @@
 
 #include "platform/ascii.h"
 #include "platform/cp437.h"
+#include "platform/hostpath.h"
 
 namespace zebcmd {
 namespace {
@@ -111,24 +112,17 @@ void LineToCp437(std::string& line) {
 }
 
 // Whether an open batch file is a UTF-8 text. The answer is kept for the
-// file as long as it is the same file with the same size and times.
+// file as long as its stamp stays the same, under the rule for kept
+// listings: a file changed too lately for that is read again at every line.
 bool FileIsUtf8(int fd) {
   static struct {
     bool known = false;
-    dev_t dev;
-    ino_t ino;
-    off_t size;
-    timespec mtime, ctime;
-    bool utf8;
+    HostStamp stamp;
+    bool utf8 = false;
   } last;
-  struct stat st;
-  if (fstat(fd, &st) != 0) return false;
-  auto same = [](const timespec& a, const timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-  };
-  if (last.known && last.dev == st.st_dev && last.ino == st.st_ino && last.size == st.st_size &&
-      same(last.mtime, st.st_mtim) && same(last.ctime, st.st_ctim))
-    return last.utf8;
+  HostStamp stamp;
+  if (!ReadHostStamp(fd, stamp)) return false;
+  if (last.known && SameHostStamp(last.stamp, stamp)) return last.utf8;
   std::string bytes;
   char buf[65536];
   off_t at = 0;
@@ -140,12 +134,8 @@ bool FileIsUtf8(int fd) {
     }
   }
   if (n < 0) return false;
-  last.known = true;
-  last.dev = st.st_dev;
-  last.ino = st.st_ino;
-  last.size = st.st_size;
-  last.mtime = st.st_mtim;
-  last.ctime = st.st_ctim;
+  last.known = StampSettled(stamp);
+  last.stamp = stamp;
   last.utf8 = LooksLikeUtf8Text(bytes);
   return last.utf8;
 }

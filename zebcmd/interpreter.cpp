@@ -42,13 +42,6 @@ std::string CurrentDir() {
 bool StartProgram(const std::string& host, const std::string& rest, const std::string& cwd,
                   const std::string* input = nullptr, bool launcher = false);
 
-// The host path of the current directory; empty when it has none.
-std::string CurrentHostDir() {
-  std::string cwd;
-  if (DosToHost(CurrentDir(), cwd) != 0) cwd.clear();
-  return cwd;
-}
-
 // A code page 437 text as the locale writes it.
 std::string LocaleText(std::string_view cp437) {
   return LocaleIsUtf8() ? Cp437ToUtf8Text(cp437) : std::string(cp437);

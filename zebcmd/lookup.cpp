@@ -2,7 +2,6 @@
 
 #include <pwd.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -32,57 +31,39 @@ bool EndsWithNoCase(std::string_view s, std::string_view tail) {
 // ---- Directory listings, kept while the directory is unchanged ----------------
 
 struct Listing {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  timespec mtime{}, ctime{};
+  HostStamp stamp;
   std::vector<std::string> names;  // byte order
   std::unordered_map<std::string, std::vector<size_t>> by_upper;
 };
 
 constexpr size_t kMaxListings = 64;
-std::unordered_map<std::string, Listing> g_listings;
-Listing g_fresh;  // a listing too young to keep
 
-bool SameTime(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
+struct ListingState {
+  std::unordered_map<std::string, Listing> kept;
+  Listing fresh;  // a listing too young to keep
+};
+ListingState g_listings;
 
-bool Unchanged(const Listing& l, const struct stat& st) {
-  return l.dev == st.st_dev && l.ino == st.st_ino && SameTime(l.mtime, st.st_mtim) &&
-         SameTime(l.ctime, st.st_ctim);
-}
-
-// Every change of a directory's entries sets its modification time. One
-// changed within the last two seconds may change again within the same tick
-// of the file system's clock, which the time would not show: such a listing
-// is used once and not kept.
-bool Settled(const struct stat& st) {
-  timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  return st.st_mtim.tv_sec + 2 < now.tv_sec;
-}
-
+// A listing is kept while its directory's stamp stays the same, under the
+// DOS view's rule for kept listings; one too young for that is used once.
 const Listing* ListDirectory(const std::string& dir) {
-  struct stat st;
-  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
-  auto it = g_listings.find(dir);
-  if (it != g_listings.end()) {
-    if (Unchanged(it->second, st)) return &it->second;
-    g_listings.erase(it);
+  HostStamp stamp;
+  if (!ReadHostStamp(dir, stamp) || !stamp.directory) return nullptr;
+  auto it = g_listings.kept.find(dir);
+  if (it != g_listings.kept.end()) {
+    if (SameHostStamp(it->second.stamp, stamp)) return &it->second;
+    g_listings.kept.erase(it);
   }
   Listing l;
-  l.dev = st.st_dev;
-  l.ino = st.st_ino;
-  l.mtime = st.st_mtim;
-  l.ctime = st.st_ctim;
+  l.stamp = stamp;
   if (ListHostDirectory(dir, l.names) != 0) return nullptr;
   for (size_t i = 0; i < l.names.size(); ++i) l.by_upper[AsciiUpper(l.names[i])].push_back(i);
-  if (!Settled(st)) {
-    g_fresh = std::move(l);
-    return &g_fresh;
+  if (!StampSettled(stamp)) {
+    g_listings.fresh = std::move(l);
+    return &g_listings.fresh;
   }
-  if (g_listings.size() >= kMaxListings) g_listings.clear();
-  return &(g_listings[dir] = std::move(l));
+  if (g_listings.kept.size() >= kMaxListings) g_listings.kept.clear();
+  return &(g_listings.kept[dir] = std::move(l));
 }
 
 // ---- One directory -------------------------------------------------------------
@@ -143,11 +124,8 @@ Found TryListing(const std::string& dir, const std::string& cand, bool dos_names
     }
   }
   if (dos_names && upper.find('~') != std::string::npos) {
-    for (const std::string& e : l->names) {
-      if (AsciiUpper(e) == upper || DosNameOf(dir, e) != upper) continue;
-      Found f = TryEntry(dir, e, host_path);
-      if (f != Found::None) return f;
-    }
+    const std::string e = HostNameOf(dir, upper);
+    if (!e.empty() && AsciiUpper(e) != upper) return TryEntry(dir, e, host_path);
   }
   return Found::None;
 }
@@ -156,13 +134,6 @@ bool IsDosPath(std::string_view word) {
   if (word.find('\\') != std::string_view::npos) return true;
   return word.size() >= 2 && word[1] == ':' &&
          ((word[0] >= 'A' && word[0] <= 'Z') || (word[0] >= 'a' && word[0] <= 'z'));
-}
-
-std::string CurrentHostDir() {
-  std::string cur, host;
-  GetDir(0, cur);
-  if (DosToHost(cur, host) != 0) return {};
-  return host;
 }
 
 // A path's directory and last component; the last is empty for "X/".

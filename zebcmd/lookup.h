@@ -32,8 +32,8 @@ enum class Found { None, Program, Batch };
 
 // Looks `name` (no path) up in one host directory as above. A program must
 // be an executable regular file, a batch file (.BAT) a readable regular
-// file. With dos_names, DOS aliases of the entries ("LONGFI~1.EXE") match
-// too.
+// file. With dos_names, DOS aliases of the entries ("LON~RWKF.EXE", or
+// "LONGPR~1.EXE" as earlier builds numbered them) match too.
 Found FindInHostDir(const std::string& host_dir, std::string_view name, bool dos_names,
                     std::string& host_path);
 

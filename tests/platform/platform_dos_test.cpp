@@ -16,10 +16,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/dos.h"
 #include "platform/dosnames.h"
 #include "platform/hostpath.h"
@@ -96,15 +99,17 @@ TEST_F(DosTree, HostNamesGetDosNames) {
     const char* dos;
   };
   const Case cases[] = {
-      {"readme.txt", "README.TXT"},        {"Menu.ZEB", "MENU.ZEB"},
-      {"X", "X"},                          {"NOEXT", "NOEXT"},
-      {"LONGFILENAME.TXT", "LONGFI~1.TXT"}, {"longfilename2.txt", "LONGFI~2.TXT"},
-      {"NOTES.TXT", "NOTES.TXT"},          {"Notes.txt", "NOTES~1.TXT"},
-      {"notes.txt", "NOTES~2.TXT"},        {"my file.txt", "MYFILE~1.TXT"},
-      {"archive.tar.gz", "ARCHIV~1.GZ"},   {"a.b.c", "AB~1.C"},
-      {"page.html", "PAGE~1.HTM"},         {"verylongname", "VERYLO~1"},
-      {"trailing.", "TRAILI~1"},           {"plus+sign.txt", "PLUSSI~1.TXT"},
-      {"caf\xc3\xa9.txt", "CAF~1.TXT"},     {"12345678.123", "12345678.123"},     {"123456789.12", "123456~1.12"},
+      {"readme.txt", "README.TXT"},         {"Menu.ZEB", "MENU.ZEB"},
+      {"X", "X"},                           {"NOEXT", "NOEXT"},
+      {"LONGFILENAME.TXT", "LON~VDHU.TXT"}, {"longfilename2.txt", "LON~L820.TXT"},
+      {"NOTES.TXT", "NOTES.TXT"},           {"Notes.txt", "NOT~RN6L.TXT"},
+      {"notes.txt", "NOT~G8EG.TXT"},        {"my file.txt", "MYF~O9MU.TXT"},
+      {"archive.tar.gz", "ARC~SMSX.GZ"},    {"a.b.c", "AB~DJVF.C"},
+      {"page.html", "PAG~TLLH.HTM"},        {"verylongname", "VER~TOIS"},
+      {"trailing.", "TRA~I56J"},            {"plus+sign.txt", "PLU~ZBEF.TXT"},
+      {"caf\xc3\xa9.txt", "CAF~KLBJ.TXT"},  {"12345678.123", "12345678.123"},
+      {"123456789.12", "123~EEI3.12"},      {"operator0", "OPE~OKFL"},
+      {"operator1", "OPE~E7VS"},            {"operator2", "OPE~CAO8"},
   };
   for (const Case& c : cases) WriteFile(d_root + "/" + c.host, "");
   WriteFile(d_root + "/.hidden", "");
@@ -122,18 +127,181 @@ TEST_F(DosTree, HostNamesGetDosNames) {
     EXPECT_EQ(DosError, DosNoMoreFiles);
     EXPECT_EQ(got, expected);
   }
+  // A name has its alias alone too, without its directory.
+  for (const Case& c : cases) {
+    if (std::string(c.host) == "Notes.txt" || std::string(c.host) == "notes.txt") continue;  // NOTES.TXT alone
+    EXPECT_EQ(LoneDosName(c.host), c.dos) << c.host;
+  }
 }
 
-TEST_F(DosTree, AliasesStepAroundRealNamesAndCountPastNine) {
-  WriteFile(d_root + "/LONGFI~1.TXT", "");
-  for (int i = 0; i < 11; ++i) WriteFile(d_root + "/longfilename" + std::string(1, static_cast<char>('a' + i)) + ".txt", "");
-  // Host order: LONGFI~1.TXT keeps its name, then the long ones take
-  // ~2 .. ~12; from ~10 on the base gives up one more character.
-  EXPECT_EQ(DosNameOf(d_root, "LONGFI~1.TXT"), "LONGFI~1.TXT");
-  EXPECT_EQ(DosNameOf(d_root, "longfilenamea.txt"), "LONGFI~2.TXT");
-  EXPECT_EQ(DosNameOf(d_root, "longfilenameh.txt"), "LONGFI~9.TXT");
-  EXPECT_EQ(DosNameOf(d_root, "longfilenamei.txt"), "LONGF~10.TXT");
-  EXPECT_EQ(DosNameOf(d_root, "longfilenamek.txt"), "LONGF~12.TXT");
+// A DOS path written into a file goes on naming the same directory: the
+// aliases of the names in a directory stay as siblings are made and
+// removed, also siblings that share their first characters. Two names that
+// meet on one alias (operator79 and operator97 do) are the one case that
+// moves: the first in host name order keeps the alias, the other takes the
+// next code, and gets its own back when the first goes.
+TEST_F(DosTree, AliasesStayWhenSiblingsComeAndGo) {
+  fs::create_directories(d_root + "/operator1");
+  fs::create_directories(d_root + "/operator2");
+  fs::create_directories(d_root + "/operator97");
+  WriteFile(d_root + "/LongDirectoryName", "");
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    const char* operator2;
+    const char* operator97;
+    const char* longname;
+  };
+  const Step steps[] = {
+      {"nothing", [] {}, "OPE~CAO8", "OPE~F5X4", "LON~WYEG"},
+      {"mkdir operator0", [&] { fs::create_directories(d_root + "/operator0"); }, "OPE~CAO8", "OPE~F5X4", "LON~WYEG"},
+      {"names sharing six characters",
+       [&] {
+         for (int i = 0; i < 50; ++i) WriteFile(d_root + "/operatorx" + std::to_string(i), "");
+         fs::create_directories(d_root + "/LongDirectoryA");
+         fs::create_directories(d_root + "/LongDirectory0");
+       },
+       "OPE~CAO8", "OPE~F5X4", "LON~WYEG"},
+      {"rmdir operator1", [&] { fs::remove(d_root + "/operator1"); }, "OPE~CAO8", "OPE~F5X4", "LON~WYEG"},
+      {"a name that meets operator97's alias and sorts first",
+       [&] { fs::create_directories(d_root + "/operator79"); }, "OPE~CAO8", "OPE~F5X5", "LON~WYEG"},
+      {"that name gone", [&] { fs::remove(d_root + "/operator79"); }, "OPE~CAO8", "OPE~F5X4", "LON~WYEG"},
+      {"a real 8.3 name that is operator2's alias",
+       [&] { fs::create_directories(d_root + "/OPE~CAO8"); }, "OPE~CAO9", "OPE~F5X4", "LON~WYEG"},
+      {"every sibling gone but one",
+       [&] {
+         for (const auto& e : fs::directory_iterator(d_root)) {
+           std::string n = e.path().filename().string();
+           if (n != "operator2" && n != "operator97") fs::remove_all(e.path());
+         }
+         WriteFile(d_root + "/LongDirectoryName", "");
+       },
+       "OPE~CAO8", "OPE~F5X4", "LON~WYEG"},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    EXPECT_EQ(DosNameOf(d_root, "operator2"), step.operator2) << step.what;
+    EXPECT_EQ(DosNameOf(d_root, "operator97"), step.operator97) << step.what;
+    EXPECT_EQ(DosNameOf(d_root, "LongDirectoryName"), step.longname) << step.what;
+    std::string host;
+    EXPECT_EQ(DosToHost(std::string("D:\\") + step.operator2, host), 0) << step.what;
+    EXPECT_EQ(host, d_root + "/operator2") << step.what;
+    // The names of the directory stay unique 8.3 names.
+    SearchRec s;
+    std::set<std::string> seen;
+    for (FindFirst("D:\\*.*", faAnyFile, s); DosError == 0; FindNext(s)) {
+      EXPECT_TRUE(IsValid83(s.Name)) << s.Name << " after " << step.what;
+      EXPECT_TRUE(seen.insert(s.Name).second) << s.Name << " twice after " << step.what;
+    }
+  }
+}
+
+// The aliases of a directory of many names that share their first
+// characters (and whose aliases meet many times) are all 8.3 names, all
+// different, and each leads back to its name.
+TEST_F(DosTree, ManyNamesSharingTheirStartGetDifferentAliases) {
+  std::string dir = d_root + "/many";
+  fs::create_directories(dir);
+  const int kNames = 20000;
+  for (int i = 0; i < kNames; ++i) {
+    std::string name = dir + "/operator" + std::to_string(i) + ".zeb";
+    int fd = open(name.c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
+  DosDirMap map;
+  ASSERT_EQ(MapDirectory(dir, map), 0);
+  ASSERT_EQ(map.entries.size(), size_t{kNames});
+  std::set<std::string> seen;
+  size_t moved = 0;
+  for (const DosDirEntry& e : map.entries) {
+    EXPECT_FALSE(e.hidden) << e.host;
+    EXPECT_TRUE(IsValid83(e.dos)) << e.host << " as " << e.dos;
+    EXPECT_TRUE(seen.insert(e.dos).second) << e.dos << " twice";
+    EXPECT_EQ(LookupInMap(map, e.dos), e.host);
+    if (e.dos != LoneDosName(e.host)) ++moved;
+  }
+  // Names meet on an alias rarely: about n^2 / 2 pairs of 1.2 million codes.
+  EXPECT_GT(moved, 0u);
+  EXPECT_LT(moved, 400u);
+}
+
+// The aliases earlier builds wrote into files, numbered in host name order,
+// as they were made (the first in host order wins a clash, a real name
+// keeps its own, the base gives up one more character from ~10 on).
+void FormerAliasesOf(const std::vector<std::string>& hosts, std::map<std::string, std::string>& out) {
+  auto clean = [](std::string_view s) {
+    std::string r;
+    for (char c : s)
+      if (ValidDosChar(AsciiUpper(c))) r += AsciiUpper(c);
+    return r;
+  };
+  std::set<std::string> taken;
+  std::vector<bool> done(hosts.size(), false);
+  for (size_t i = 0; i < hosts.size(); ++i)
+    if (IsValid83(AsciiUpper(hosts[i])) && taken.insert(AsciiUpper(hosts[i])).second) done[i] = true;
+  std::map<std::string, int> next_n;
+  for (bool hidden : {false, true}) {
+    for (size_t i = 0; i < hosts.size(); ++i) {
+      if (done[i] || (hosts[i][0] == '.') != hidden) continue;
+      size_t dot = hosts[i].rfind('.');
+      bool has_ext = dot != std::string::npos && dot != 0;
+      std::string base = clean(has_ext ? hosts[i].substr(0, dot) : hosts[i]);
+      std::string ext = has_ext ? clean(hosts[i].substr(dot + 1)).substr(0, 3) : "";
+      int& n = next_n[base + "." + ext];
+      std::string alias;
+      do {
+        ++n;
+        std::string suffix = "~" + std::to_string(n);
+        alias = base.substr(0, 8 - suffix.size()) + suffix + (ext.empty() ? "" : "." + ext);
+      } while (!taken.insert(alias).second);
+      out[alias] = hosts[i];
+    }
+  }
+}
+
+// A DOS path written by an earlier build holds aliases of the form
+// LONGFI~1.TXT. Such a name still leads where that numbering of the
+// directory as it is now leads, as it did with that build; a number the
+// directory no longer reaches leads to the one name that could have had
+// it, and nowhere when several could.
+TEST_F(DosTree, AliasesOfEarlierBuildsStillLeadToTheirNames) {
+  std::vector<std::string> hosts = {"LONGFI~1.TXT", "LONGF~10.TXT", ".hid", ".Hid", "HID~2", "a.b.c", "...x",
+                                    "trailing.", "archive.tar.gz", "notes.txt", "NOTES.TXT", "Notes.txt"};
+  for (int i = 0; i < 130; ++i) hosts.push_back("longfilename" + std::to_string(i) + ".txt");
+  for (int i = 0; i < 15; ++i) hosts.push_back("longfil" + std::to_string(i) + ".txt");
+  for (int i = 0; i < 12; ++i) hosts.push_back("longf" + std::to_string(i) + ".txt");
+  for (const std::string& h : hosts) WriteFile(d_root + "/" + h, "");
+  std::sort(hosts.begin(), hosts.end());
+  std::map<std::string, std::string> former;
+  FormerAliasesOf(hosts, former);
+  ASSERT_GT(former.size(), 140u);
+  for (const auto& [alias, host] : former) {
+    std::string found;
+    EXPECT_EQ(DosToHost("D:\\" + alias, found), 0) << alias;
+    EXPECT_EQ(found, d_root + "/" + host) << alias;
+  }
+  // The names of this build and the real names come first.
+  std::string found;
+  EXPECT_EQ(DosToHost("D:\\LONGF~10.TXT", found), 0);
+  EXPECT_EQ(found, d_root + "/LONGF~10.TXT");
+  EXPECT_EQ(DosToHost("D:\\" + DosNameOf(d_root, "longfilename7.txt"), found), 0);
+  EXPECT_EQ(found, d_root + "/longfilename7.txt");
+
+  // The numbering leaves operator1 OPERAT~1 here; OPERAT~2 names the only
+  // name that could have had it, OPERAT~3 none of two.
+  std::string sub = d_root + "/sub";
+  fs::create_directories(sub + "/operator2");
+  fs::create_directories(sub + "/other");
+  EXPECT_EQ(DosToHost("D:\\SUB\\OPERAT~1", found), 0);
+  EXPECT_EQ(found, sub + "/operator2");
+  EXPECT_EQ(DosToHost("D:\\SUB\\OPERAT~2", found), 0);
+  EXPECT_EQ(found, sub + "/operator2");
+  fs::create_directories(sub + "/operator1");
+  EXPECT_EQ(DosToHost("D:\\SUB\\OPERAT~3\\X", found), DosPathNotFound);
+  EXPECT_EQ(DosToHost("D:\\SUB\\OPERAT~2", found), 0);
+  EXPECT_EQ(found, sub + "/operator2");
+  EXPECT_EQ(DosToHost("D:\\SUB\\OTHER~1\\X", found), DosPathNotFound);  // OTHER has its own name
 }
 
 // ---- lookup -----------------------------------------------------------------
@@ -153,6 +321,7 @@ TEST_F(DosTree, UpperCaseDosPathsFindLowerCaseHostNames) {
       {"D:\\MENUS\\GAMES\\CHESS.ZEB", 0, d_root + "/menus/games/chess.zeb"},
       {"d:\\menus\\games\\Chess.Zeb", 0, d_root + "/menus/games/chess.zeb"},
       {"D:/MENUS/GAMES/CHESS.ZEB", 0, d_root + "/menus/games/chess.zeb"},
+      {"D:\\MENUS\\LON~W3AT\\X.TXT", 0, d_root + "/menus/longdirectoryname/x.txt"},
       {"D:\\MENUS\\LONGDI~1\\X.TXT", 0, d_root + "/menus/longdirectoryname/x.txt"},
       {"D:\\menus\\LongDirectoryName\\x.txt", 0, d_root + "/menus/longdirectoryname/x.txt"},
       {"D:\\MENUS\\GAMES\\..\\..\\AFILE.TXT", 0, d_root + "/afile.txt"},
@@ -193,6 +362,7 @@ TEST_F(DosTree, CodePageNamesFindUtf8HostNames) {
   const Case cases[] = {
       {"D:\\Caf\x82", d_root + "/Caf\xC3\xA9"},
       {"D:\\CAF\x82", d_root + "/Caf\xC3\xA9"},
+      {"D:\\CAF~CLRR", d_root + "/Caf\xC3\xA9"},
       {"D:\\CAF~1", d_root + "/Caf\xC3\xA9"},
       {"D:\\Caf\xC3\xA9", d_root + "/Caf\xC3\xA9"},
       {"D:\\Caf\x82\\\x9A" "ber\\men\x81.zeb", d_root + "/Caf\xC3\xA9/\xC3\x9C" "ber/men\xC3\xBC.zeb"},
@@ -206,7 +376,7 @@ TEST_F(DosTree, CodePageNamesFindUtf8HostNames) {
   EXPECT_EQ(Cwd(), d_root + "/Caf\xC3\xA9/\xC3\x9C" "ber");
   std::string dir;
   GetDir(0, dir);
-  EXPECT_EQ(dir, "D:\\CAF~1\\BER~1");
+  EXPECT_EQ(dir, "D:\\CAF~CLRR\\BER~WLEI");
 }
 
 // A home under a dot-directory (~/.local/share/menu and the like): the DOS
@@ -220,15 +390,15 @@ TEST_F(DosTree, EveryReportedCurrentDirectoryCanBeEnteredAgain) {
     const char* by_name;  // a DOS path spelling the host names
   };
   const Case cases[] = {
-      {".hid/m", "D:\\HID~1\\M", "D:\\.hid\\m"},
-      {".hid/m", "D:\\HID~1\\M", "\\.HID\\M"},
-      {".Clash/x", "D:\\CLASH~1\\X", "D:\\.Clash\\x"},  // ".Clash" sorts before ".clash"
-      {".clash/x", "D:\\CLASH~2\\X", "D:\\.clash\\x"},
-      {".taken", "D:\\TAKEN~2", "D:\\.taken"},  // a visible TAKEN~1 keeps its own name
-      {".config/my app/.cache", "D:\\CONFIG~1\\MYAPP~1\\CACHE~1", "D:\\.config\\my app\\.cache"},
-      {"...x", "D:\\~1.X", "D:\\...x"},
+      {".hid/m", "D:\\HID~ADZI\\M", "D:\\.hid\\m"},
+      {".hid/m", "D:\\HID~ADZI\\M", "\\.HID\\M"},
+      {".Clash/x", "D:\\CLA~ZFJ2\\X", "D:\\.Clash\\x"},
+      {".clash/x", "D:\\CLA~QOHG\\X", "D:\\.clash\\x"},
+      {".taken", "D:\\TAK~NL72", "D:\\.taken"},  // a visible TAK~NL71 keeps its own name
+      {".config/my app/.cache", "D:\\CON~EW3E\\MYA~UEH8\\CAC~ZUQU", "D:\\.config\\my app\\.cache"},
+      {"...x", "D:\\~RMS5.X", "D:\\...x"},
   };
-  fs::create_directories(d_root + "/TAKEN~1");
+  fs::create_directories(d_root + "/TAK~NL71");
   fs::create_directories(d_root + "/hid");
   for (const Case& c : cases) fs::create_directories(d_root + "/" + c.host);
   for (const Case& c : cases) {
@@ -255,7 +425,7 @@ TEST_F(DosTree, EveryReportedCurrentDirectoryCanBeEnteredAgain) {
   SearchRec s;
   std::vector<std::string> names;
   for (FindFirst("D:\\*.*", faAnyFile, s); DosError == 0; FindNext(s)) names.push_back(s.Name);
-  EXPECT_EQ(names, (std::vector<std::string>{"HID", "TAKEN~1"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"HID", "TAK~NL71"}));
 }
 
 // A current directory below one that may be entered but not read (mode
@@ -281,7 +451,7 @@ TEST_F(DosTree, DirectoryBelowAnUnreadableOneCanBeEnteredAgain) {
     };
     const Case cases[] = {
         {"/locked/inner", "D:\\LOCKED\\INNER", "D:\\locked\\inner"},
-        {"/locked/Long Name", "D:\\LOCKED\\LONGNA~1", "D:\\LOCKED\\Long Name"},
+        {"/locked/Long Name", "D:\\LOCKED\\LON~U7C9", "D:\\LOCKED\\Long Name"},
     };
     for (const Case& c : cases) {
       if (chdir((d_root + c.host).c_str()) != 0) _exit(101);
@@ -325,7 +495,7 @@ TEST_F(DosTree, ChangeDirFollowsPathsAndPerDriveDirectories) {
       {"MENUS", 0, "D:\\MENUS", d_root + "/menus"},
       {"GAMES", 0, "D:\\MENUS\\GAMES", d_root + "/menus/games"},
       {"..", 0, "D:\\MENUS", d_root + "/menus"},
-      {"LONGDI~1", 0, "D:\\MENUS\\LONGDI~1", d_root + "/menus/longdirectoryname"},
+      {"LONGDI~1", 0, "D:\\MENUS\\LON~W3AT", d_root + "/menus/longdirectoryname"},
       {"\\", 0, "D:\\", d_root},
       {"..", 0, "D:\\", d_root},
       {"D:\\menus\\games", 0, "D:\\MENUS\\GAMES", d_root + "/menus/games"},
@@ -471,12 +641,12 @@ TEST_F(DosTree, DirectorySearchWithAttributesAndCodes) {
     int last_code;
   };
   const Case cases[] = {
-      {"D:\\*.*", faAnyFile, 0, "A.TXT B.ZEB LOCKED.TXT LONGNA~1.ZEB SUB", DosNoMoreFiles},
-      {"D:\\*.*", 0, 0, "A.TXT B.ZEB LOCKED.TXT LONGNA~1.ZEB", DosNoMoreFiles},
-      {"D:\\*.*", faReadOnly | faArchive, 0, "A.TXT B.ZEB LOCKED.TXT LONGNA~1.ZEB", DosNoMoreFiles},
-      {"D:\\*.ZEB", 0, 0, "B.ZEB LONGNA~1.ZEB", DosNoMoreFiles},
-      {"*.ZEB", 0, 0, "B.ZEB LONGNA~1.ZEB", DosNoMoreFiles},
-      {"D:*.ZEB", 0, 0, "B.ZEB LONGNA~1.ZEB", DosNoMoreFiles},
+      {"D:\\*.*", faAnyFile, 0, "A.TXT B.ZEB LOCKED.TXT LON~D1HQ.ZEB SUB", DosNoMoreFiles},
+      {"D:\\*.*", 0, 0, "A.TXT B.ZEB LOCKED.TXT LON~D1HQ.ZEB", DosNoMoreFiles},
+      {"D:\\*.*", faReadOnly | faArchive, 0, "A.TXT B.ZEB LOCKED.TXT LON~D1HQ.ZEB", DosNoMoreFiles},
+      {"D:\\*.ZEB", 0, 0, "B.ZEB LON~D1HQ.ZEB", DosNoMoreFiles},
+      {"*.ZEB", 0, 0, "B.ZEB LON~D1HQ.ZEB", DosNoMoreFiles},
+      {"D:*.ZEB", 0, 0, "B.ZEB LON~D1HQ.ZEB", DosNoMoreFiles},
       {"D:\\*", faDirectory, 0, "SUB", DosNoMoreFiles},
       {"D:\\SUB\\*.*", faDirectory, 0, ". .. DEEPER MENU.ZEB", DosNoMoreFiles},
       {"D:\\sub\\*.*", 0, 0, "MENU.ZEB", DosNoMoreFiles},
@@ -754,9 +924,99 @@ void WaitUntilSettled(const std::vector<std::string>& dirs) {
   }
 }
 
+// The one rule for trusting what was read under a stamp: the later of the
+// two times at least a tenth of a second before the read, three seconds
+// where both times are whole seconds; never a time ahead of the read.
+TEST(HostPath, StampSettlesATickAfterItsLastChange) {
+  constexpr int64_t kSecond = 1000000000;
+  struct Case {
+    int64_t mtime, ctime;
+    bool whole_seconds;
+    int64_t read_at;
+    bool settled;
+  };
+  const Case cases[] = {
+      {100 * kSecond + 5, 100 * kSecond + 5, false, 100 * kSecond + 5, false},
+      {100 * kSecond + 5, 100 * kSecond + 5, false, 100 * kSecond + 5 + kSecond / 10 - 1, false},
+      {100 * kSecond + 5, 100 * kSecond + 5, false, 100 * kSecond + 5 + kSecond / 10, true},
+      {100 * kSecond, 100 * kSecond + 7, false, 100 * kSecond + kSecond / 10, false},  // the later time counts
+      {100 * kSecond + 7, 100 * kSecond, false, 100 * kSecond + kSecond / 10, false},
+      {100 * kSecond, 100 * kSecond, true, 102 * kSecond, false},
+      {100 * kSecond, 100 * kSecond, true, 103 * kSecond, true},
+      {200 * kSecond, 200 * kSecond, false, 100 * kSecond, false},  // a time ahead of the read
+  };
+  for (const Case& c : cases) {
+    HostStamp st;
+    st.mtime_ns = c.mtime;
+    st.ctime_ns = c.ctime;
+    st.whole_seconds = c.whole_seconds;
+    st.read_at_ns = c.read_at;
+    EXPECT_EQ(StampSettled(st), c.settled) << c.mtime << " " << c.ctime << " read " << c.read_at;
+  }
+}
+
+// A stamp tells a changed directory from an unchanged one, and a read
+// stamp settles once its directory has been left alone.
+TEST_F(DosTree, StampShowsEveryChangeOfADirectory) {
+  HostStamp before, after;
+  ASSERT_TRUE(ReadHostStamp(d_root, before));
+  EXPECT_TRUE(before.directory);
+  ASSERT_TRUE(ReadHostStamp(d_root, after));
+  EXPECT_TRUE(SameHostStamp(before, after));
+  WriteFile(d_root + "/new", "");
+  ASSERT_TRUE(ReadHostStamp(d_root, after));
+  EXPECT_FALSE(SameHostStamp(before, after));
+  int fd = open(d_root.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  HostStamp by_fd;
+  EXPECT_TRUE(ReadHostStamp(fd, by_fd));
+  close(fd);
+  EXPECT_TRUE(SameHostStamp(after, by_fd));
+  EXPECT_FALSE(ReadHostStamp(d_root + "/none", after));
+  WaitUntilSettled({d_root});
+  ASSERT_TRUE(ReadHostStamp(d_root, after));
+  EXPECT_TRUE(StampSettled(after));
+}
+
+// The host path of the current directory and the entry a DOS name names,
+// as zebcmd asks for them: by 8.3 name, alias, earlier alias and host name.
+TEST_F(DosTree, CurrentHostDirAndHostNamesOfDosNames) {
+  fs::create_directories(d_root + "/Long Directory/sub");
+  fs::create_directories(e_root + "/x");
+  EXPECT_EQ(CurrentHostDir(), d_root);
+  ASSERT_EQ(ChangeDir("\\Long Directory\\SUB"), 0);
+  EXPECT_EQ(CurrentHostDir(), d_root + "/Long Directory/sub");
+  ASSERT_EQ(ChangeDir("E:\\X"), 0);  // another drive's directory: the current one stays
+  EXPECT_EQ(CurrentHostDir(), d_root + "/Long Directory/sub");
+  ASSERT_TRUE(SetCurrentDrive(4));
+  EXPECT_EQ(CurrentHostDir(), e_root + "/x");
+  ASSERT_TRUE(SetCurrentDrive(3));
+  fs::rename(d_root + "/Long Directory", d_root + "/moved");  // the working directory goes with it
+  EXPECT_EQ(CurrentHostDir(), d_root + "/moved/sub");
+  ASSERT_EQ(chdir(e_root.c_str()), 0);
+  fs::remove_all(d_root + "/moved");
+  ResetDosState();
+  EXPECT_EQ(CurrentHostDir(), e_root);
+
+  WriteFile(d_root + "/Long Program.exe", "");
+  WriteFile(d_root + "/SHORT.EXE", "");
+  struct Case {
+    const char* dos;
+    const char* host;
+  };
+  const Case cases[] = {
+      {"SHORT.EXE", "SHORT.EXE"},      {"short.exe", "SHORT.EXE"},
+      {"LON~RWKF.EXE", "Long Program.exe"}, {"LONGPR~1.EXE", "Long Program.exe"},
+      {"long program.EXE", "Long Program.exe"}, {"LONGPR~2.EXE", "Long Program.exe"},  // the only candidate
+      {"NONE.EXE", ""},                {"OTHERP~1.EXE", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HostNameOf(d_root, c.dos), c.host) << c.dos;
+  EXPECT_EQ(HostNameOf(d_root + "/none", "X"), "");
+}
+
 // The current directory's DOS path, kept between calls, follows every
-// change of the directories on the way at once: names that come to clash
-// and renumber an alias, names that go, a directory on the way renamed or
+// change of the directories on the way at once: names that come to meet an
+// alias and push it on, names that go, a directory on the way renamed or
 // moved away. The path shown always leads back to the working directory.
 TEST_F(DosTree, CurrentPathFollowsEveryChangeAtOnce) {
   const std::string top = d_root + "/LongDirectoryName";
@@ -772,27 +1032,31 @@ TEST_F(DosTree, CurrentPathFollowsEveryChangeAtOnce) {
     const char* dir;  // GetDir(0) right after the change
   };
   const Step steps[] = {
-      {"nothing", [] {}, "D:\\LONGDI~1\\SUB\\DEEP"},
-      // Both clash with the top directory and sort before it: each pushes
+      {"nothing", [] {}, "D:\\LON~WYEG\\SUB\\DEEP"},
+      {"a name sharing its first characters", [&] { fs::create_directories(d_root + "/LongDirectoryA"); },
+       "D:\\LON~WYEG\\SUB\\DEEP"},
+      // Both meet the top directory's alias and sort before it: each pushes
       // its alias one on, though they come within a clock tick.
-      {"a clashing name", [&] { fs::create_directories(d_root + "/LongDirectoryA"); }, "D:\\LONGDI~2\\SUB\\DEEP"},
-      {"a second clashing name", [&] { WriteFile(d_root + "/LongDirectory0", ""); }, "D:\\LONGDI~3\\SUB\\DEEP"},
-      {"a clashing name gone", [&] { fs::remove(d_root + "/LongDirectoryA"); }, "D:\\LONGDI~2\\SUB\\DEEP"},
-      {"the other gone", [&] { fs::remove(d_root + "/LongDirectory0"); }, "D:\\LONGDI~1\\SUB\\DEEP"},
-      {"a name that sorts after", [&] { WriteFile(d_root + "/LongDirectoryZ", ""); }, "D:\\LONGDI~1\\SUB\\DEEP"},
-      {"a parent renamed", [&] { fs::rename(top + "/sub", top + "/renamed"); }, "D:\\LONGDI~1\\RENAMED\\DEEP"},
+      {"a name meeting its alias", [&] { fs::create_directories(d_root + "/LongDirectory2034083"); },
+       "D:\\LON~WYEH\\SUB\\DEEP"},
+      {"a second name meeting it", [&] { WriteFile(d_root + "/LongDirectory2837229", ""); },
+       "D:\\LON~WYEI\\SUB\\DEEP"},
+      {"the first gone", [&] { fs::remove(d_root + "/LongDirectory2034083"); }, "D:\\LON~WYEH\\SUB\\DEEP"},
+      {"the other gone", [&] { fs::remove(d_root + "/LongDirectory2837229"); }, "D:\\LON~WYEG\\SUB\\DEEP"},
+      {"a name that sorts after", [&] { WriteFile(d_root + "/LongDirectoryZ", ""); }, "D:\\LON~WYEG\\SUB\\DEEP"},
+      {"a parent renamed", [&] { fs::rename(top + "/sub", top + "/renamed"); }, "D:\\LON~WYEG\\RENAMED\\DEEP"},
       {"a parent's case changed", [&] { fs::rename(top + "/renamed", top + "/Renamed"); },
-       "D:\\LONGDI~1\\RENAMED\\DEEP"},
+       "D:\\LON~WYEG\\RENAMED\\DEEP"},
       // "DEEP" sorts before "deep" and takes the name: the current
       // directory itself gets an alias.
       {"the current name taken", [&] { fs::create_directories(top + "/Renamed/DEEP"); },
-       "D:\\LONGDI~1\\RENAMED\\DEEP~1"},
+       "D:\\LON~WYEG\\RENAMED\\DEE~A789"},
       {"the top moved, another in its place",
        [&] {
          fs::rename(top, d_root + "/old");
          fs::create_directories(top + "/Renamed/deep");
        },
-       "D:\\OLD\\RENAMED\\DEEP~1"},
+       "D:\\OLD\\RENAMED\\DEE~A789"},
   };
   std::string dir;
   for (const Step& s : steps) {
@@ -812,7 +1076,7 @@ TEST_F(DosTree, CurrentPathFollowsEveryChangeAtOnce) {
   }
 }
 
-// Names inside a directory whose map is kept: a new file that renumbers an
+// Names inside a directory whose map is kept: a new file that takes an
 // alias, a new file, a removed one, each seen by the very next lookup,
 // search and DOS name.
 TEST_F(DosTree, LookupsInAKeptDirectorySeeEveryChange) {
@@ -826,29 +1090,29 @@ TEST_F(DosTree, LookupsInAKeptDirectorySeeEveryChange) {
     return names;
   };
   std::string host;
-  ASSERT_EQ(DosToHost("LONGFI~1.TXT", host), 0);
+  ASSERT_EQ(DosToHost("LON~CIH8.TXT", host), 0);
   EXPECT_EQ(host, d_root + "/longfilename.txt");
-  EXPECT_EQ(listing(), (std::vector<std::string>{"LONGFI~1.TXT", "OTHER.TXT"}));
-  EXPECT_EQ(DosNameOf(d_root, "longfilename.txt"), "LONGFI~1.TXT");
+  EXPECT_EQ(listing(), (std::vector<std::string>{"LON~CIH8.TXT", "OTHER.TXT"}));
+  EXPECT_EQ(DosNameOf(d_root, "longfilename.txt"), "LON~CIH8.TXT");
 
-  WriteFile(d_root + "/longfileA.txt", "new");  // sorts first: it takes ~1
-  ASSERT_EQ(DosToHost("LONGFI~1.TXT", host), 0);
-  EXPECT_EQ(host, d_root + "/longfileA.txt");
-  ASSERT_EQ(DosToHost("LONGFI~2.TXT", host), 0);
+  WriteFile(d_root + "/longfile1118452.txt", "new");  // meets its alias and sorts first: takes it
+  ASSERT_EQ(DosToHost("LON~CIH8.TXT", host), 0);
+  EXPECT_EQ(host, d_root + "/longfile1118452.txt");
+  ASSERT_EQ(DosToHost("LON~CIH9.TXT", host), 0);
   EXPECT_EQ(host, d_root + "/longfilename.txt");
-  EXPECT_EQ(DosNameOf(d_root, "longfilename.txt"), "LONGFI~2.TXT");
-  EXPECT_EQ(listing(), (std::vector<std::string>{"LONGFI~1.TXT", "LONGFI~2.TXT", "OTHER.TXT"}));
+  EXPECT_EQ(DosNameOf(d_root, "longfilename.txt"), "LON~CIH9.TXT");
+  EXPECT_EQ(listing(), (std::vector<std::string>{"LON~CIH8.TXT", "LON~CIH9.TXT", "OTHER.TXT"}));
 
   fs::remove(d_root + "/other.txt");
-  EXPECT_EQ(listing(), (std::vector<std::string>{"LONGFI~1.TXT", "LONGFI~2.TXT"}));
+  EXPECT_EQ(listing(), (std::vector<std::string>{"LON~CIH8.TXT", "LON~CIH9.TXT"}));
   EXPECT_EQ(DosToHost("D:\\OTHER.TXT\\X", host), DosPathNotFound);
 
   // Settled again, then changed again: still seen at once.
   WaitUntilSettled({d_root});
-  EXPECT_EQ(listing(), (std::vector<std::string>{"LONGFI~1.TXT", "LONGFI~2.TXT"}));
-  fs::remove(d_root + "/longfileA.txt");
-  EXPECT_EQ(DosNameOf(d_root, "longfilename.txt"), "LONGFI~1.TXT");
-  ASSERT_EQ(DosToHost("LONGFI~1.TXT", host), 0);
+  EXPECT_EQ(listing(), (std::vector<std::string>{"LON~CIH8.TXT", "LON~CIH9.TXT"}));
+  fs::remove(d_root + "/longfile1118452.txt");
+  EXPECT_EQ(DosNameOf(d_root, "longfilename.txt"), "LON~CIH8.TXT");
+  ASSERT_EQ(DosToHost("LON~CIH8.TXT", host), 0);
   EXPECT_EQ(host, d_root + "/longfilename.txt");
 }
 
@@ -919,12 +1183,12 @@ TEST_F(DosTree, KeptDirectoryMadeUnreadableIsNoLongerListed) {
     WaitUntilSettled({d_root, open_dir});
     int failed = 0;
     std::string host;
-    if (DosToHost("\\OPEN\\LONGNA~1", host) != 0 || host != open_dir + "/Long Name") failed |= 1;
+    if (DosToHost("\\OPEN\\LON~U7C9", host) != 0 || host != open_dir + "/Long Name") failed |= 1;
     if (chmod(open_dir.c_str(), 0311) != 0) _exit(101);  // its owner may enter it, not read it
-    if (DosToHost("\\OPEN\\LONGNA~1", host) != DosAccessDenied) failed |= 2;
+    if (DosToHost("\\OPEN\\LON~U7C9", host) != DosAccessDenied) failed |= 2;
     if (DosToHost("\\OPEN\\Long Name", host) != 0 || host != open_dir + "/Long Name") failed |= 4;
     if (chmod(open_dir.c_str(), 0755) != 0) _exit(101);
-    if (DosToHost("\\OPEN\\LONGNA~1", host) != 0 || host != open_dir + "/Long Name") failed |= 8;
+    if (DosToHost("\\OPEN\\LON~U7C9", host) != 0 || host != open_dir + "/Long Name") failed |= 8;
     _exit(failed);
   }
   int status = 0;

@@ -634,25 +634,26 @@ TEST_F(EditorPty, KeysThatAreNoCharactersAreRefusedInTheTable) {
 }
 
 // The save goes to the file that was read: longfilename2.zeb is opened by
-// its DOS alias; another program then makes longfilename1.zeb, which may
-// take that alias; Esc writes the table over longfilename2.zeb all the same.
+// its DOS alias; another program then makes longfilename11005202.zeb, whose
+// alias is the same and which sorts first, so it takes that alias; Esc
+// writes the table over longfilename2.zeb all the same.
 TEST_F(EditorPty, TheSaveGoesToTheFileThatWasReadWhateverItsAliasNamesMeanwhile) {
   WriteFile(home + "/longfilename2.zeb", Saved("SECOND"));
   PtySession s;
   Start(s);
   ASSERT_TRUE(WaitBar(s, 1)) << s.ScreenText();
-  EXPECT_EQ(EntryName(s, 1).substr(0, 6), "LONGFI");
+  EXPECT_EQ(EntryName(s, 1).substr(0, 4), "LON~");
   s.Send(key::Enter);
   ASSERT_TRUE(WaitTable(s)) << s.ScreenText();
   EXPECT_EQ(s.TextAt(7, 0, 7), "SECOND ");
-  WriteFile(home + "/longfilename1.zeb", Saved("FIRST"));
+  WriteFile(home + "/longfilename11005202.zeb", Saved("FIRST"));
   s.Send(key::Ins);
   s.Send("x");
   ASSERT_TRUE(s.WaitForTextAt(7, 0, "XSECOND", kWait)) << s.ScreenText();
   s.SendEsc();
   Finish(s);
   EXPECT_EQ(ReadFile(home + "/longfilename2.zeb"), Saved("XSECOND"));
-  EXPECT_EQ(ReadFile(home + "/longfilename1.zeb"), Saved("FIRST"));
+  EXPECT_EQ(ReadFile(home + "/longfilename11005202.zeb"), Saved("FIRST"));
 }
 
 // Ctrl+C ends ZEBInfo at once wherever it waits for a key: the browser,
