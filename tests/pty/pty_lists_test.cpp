@@ -163,6 +163,30 @@ TEST_F(ListsPty, TheBrowserOpensOnlyMenuFiles) {
   EXPECT_EQ(ReadFile(old + "/X.ZEB"), Saved("OLD ONE"));
 }
 
+// A listed directory that cannot be entered any more (removed since it was
+// listed) rings the bell and leaves the browser as it was.
+TEST_F(ListsPty, ADirectoryThatCannotBeEnteredKeepsTheBrowser) {
+  WriteFile(home + "/A.ZEB", Saved("FIRST"));
+  fs::create_directory(home + "/OLD.ZEB");
+  PtySession s;
+  Start(s, "zebinfo", 25);
+  ASSERT_TRUE(WaitBrowserBar(s, 2, "OLD.ZEB", kBarOnDirectory)) << s.ScreenText();
+  fs::remove(home + "/OLD.ZEB");
+  const int bells = s.BellCount();
+  s.Send(key::Enter);
+  ASSERT_TRUE(s.WaitUntil([&] { return s.BellCount() == bells + 1; }, kWait)) << s.ScreenText();
+  s.WaitQuiet(300);
+  EXPECT_TRUE(WaitBrowserBar(s, 2, "OLD.ZEB", kBarOnDirectory)) << s.ScreenText();
+  EXPECT_EQ(s.TextAt(9, 6, 26), "\u2552 Directory D:\\MENU\\*.ZEB ") << "the same directory";
+  s.Send(key::Left);
+  ASSERT_TRUE(WaitBrowserBar(s, 1, "A.ZEB")) << s.ScreenText();
+  s.Send(key::Enter);
+  ASSERT_TRUE(WaitTable(s)) << s.ScreenText();
+  EXPECT_EQ(s.TextAt(7, 0, 6), "FIRST ");
+  s.SendEsc();
+  Finish(s);
+}
+
 // ZEBSetup's menus: the wheel moves the marker as Down and Up do; a click
 // on an entry that the marker is not on opens it
 // (the main menu's "Bar color", then "Green" in the colour menu), and a
