@@ -8,17 +8,26 @@
 //    100,000 lines (as comments) to the end;
 //  - 10,000 REM lines echoed with their prompt, in a directory whose parent
 //    holds 5 files, and one whose parent holds 5,000; beside dash tracing
-//    10,000 no-op commands (set -x) with the directory in its prompt (PS4).
+//    10,000 no-op commands (set -x) with the directory in its prompt (PS4);
+//  - the launch cycle through zebcmd and the launcher on a pty whose
+//    answers to status requests come 100 ms late, beside the same with
+//    answers at once: Enter on a sub-menu entry to the command's start, and
+//    the command's end to the main menu's first frame, with the status
+//    requests counted in each.
 // zebcmd runs with stdin from /dev/null and stdout to /dev/null, so the
 // figures are the interpreter's own cost, not the terminal's.
 // The peak memory is the child's: a forked child starts with the bench's
 // own resident pages, so the bench gives its free memory back before each
 // start.
 // Usage: zebcmd_bench [rounds] [zebcmd] [part]   (default 3 rounds, the
-// built zebcmd (also for ""), every part; part is programs, goto or
-// prompts; medians are printed)
+// built zebcmd (also for ""), every part; part is programs, goto, prompts
+// or launch; medians are printed)
 #include <fcntl.h>
 #include <malloc.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,12 +35,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "common/batchhead.h"
+#include "support/menu_line.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -120,6 +134,180 @@ struct Figures {
     fs::remove(out);
   }
 };
+
+
+// ---- the launch cycle over a slow link ----------------------------------------
+
+int64_t WallNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// A terminal on a pty's master side that answers each status request
+// (CSI 5 n) with CSI 0 n after delay_ms, and notes when each came; it shows
+// nothing, the output is kept as bytes.
+struct SlowTerminal {
+  int master = -1;
+  pid_t pid = -1;
+  int delay_ms = 0;
+  std::string out;
+  size_t scanned = 0;
+  std::deque<int64_t> due;         // when the answers go out
+  std::vector<int64_t> requests;   // when each request came
+
+  bool Start(const std::string& zebcmd, const std::string& home, const std::string& path) {
+    winsize ws{};
+    ws.ws_col = 80;
+    ws.ws_row = 25;
+    pid = forkpty(&master, nullptr, nullptr, &ws);
+    if (pid < 0) return false;
+    if (pid == 0) {
+      if (chdir(home.c_str()) != 0) _exit(126);
+      setenv("TERM", "xterm-256color", 1);
+      setenv("LANG", "C.UTF-8", 1);
+      setenv("ZEB_DRIVES", ("D=" + home).c_str(), 1);
+      setenv("PATH", path.c_str(), 1);
+      execl(zebcmd.c_str(), zebcmd.c_str(), "L.BAT", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return true;
+  }
+  // Reads and answers for at most ms.
+  void Pump(int ms) {
+    const int64_t until = WallNs() + int64_t(ms) * 1000000;
+    for (;;) {
+      const int64_t now = WallNs();
+      while (!due.empty() && due.front() <= now) {
+        due.pop_front();
+        if (write(master, "\x1b[0n", 4) != 4) return;
+      }
+      if (now >= until) return;
+      int64_t wait = until - now;
+      if (!due.empty() && due.front() - now < wait) wait = due.front() - now;
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(wait / 1000000) + 1) <= 0) continue;
+      char buf[65536];
+      const ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) return;
+      out.append(buf, size_t(n));
+      for (size_t at; (at = out.find("\x1b[5n", scanned)) != std::string::npos;) {
+        requests.push_back(WallNs());
+        due.push_back(WallNs() + int64_t(delay_ms) * 1000000);
+        scanned = at + 1;
+      }
+      if (out.size() > 4) scanned = std::max(scanned, out.size() - 3);
+    }
+  }
+  // Pumps until text appears in the output after `from`; its time, or -1.
+  int64_t WaitFor(const std::string& text, size_t from, int timeout_ms = 20000) {
+    for (int waited = 0; waited < timeout_ms; waited += 5) {
+      if (out.find(text, from) != std::string::npos) return WallNs();
+      Pump(5);
+    }
+    return -1;
+  }
+  void Send(const std::string& bytes) {
+    if (write(master, bytes.data(), bytes.size()) < 0) return;
+  }
+  int Requests(int64_t from, int64_t to) const {
+    return int(std::count_if(requests.begin(), requests.end(), [&](int64_t t) { return t >= from && t < to; }));
+  }
+  void End() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      for (int i = 0; i < 50 && waitpid(pid, nullptr, WNOHANG) == 0; ++i) Pump(10);
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (master >= 0) close(master);
+  }
+};
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct LaunchFigures {
+  std::vector<double> launch, back;
+  int launch_requests = 0, back_requests = 0, runs = 0;
+};
+
+// Rounds of the launch cycle: Enter on the main menu's first topic, Enter
+// on the sub-menu's entry (the time to STAMP's start), STAMP's end to the
+// main menu's next first frame.
+LaunchFigures LaunchCycle(const std::string& zebcmd, const std::string& home, const std::string& path,
+                          const std::string& stamps, int delay_ms, int rounds) {
+  LaunchFigures f;
+  SlowTerminal t;
+  t.delay_ms = delay_ms;
+  if (!t.Start(zebcmd, home, path)) return f;
+  size_t from = 0;
+  if (t.WaitFor("Topic 6", from) < 0) {
+    t.End();
+    return f;
+  }
+  for (int r = 0; r < rounds; ++r) {
+    t.Pump(100);  // the menu settles: its drain after the first frame is over
+    from = t.out.size();
+    t.Send("\r");
+    if (t.WaitFor("Run the stamp", from) < 0) break;
+    t.Pump(100);
+    fs::remove(stamps + "/end");
+    from = t.out.size();
+    const int64_t enter = WallNs();
+    t.Send("\r");
+    if (t.WaitFor("STAMPED", from) < 0) break;
+    const size_t stamped = t.out.find("STAMPED", from);
+    const int64_t shown = t.WaitFor("Topic 6", stamped);
+    if (shown < 0) break;
+    const int64_t start = std::atoll(ReadText(stamps + "/start").c_str());
+    const int64_t end = std::atoll(ReadText(stamps + "/end").c_str());
+    f.launch.push_back((start - enter) / 1e6);
+    f.back.push_back((shown - end) / 1e6);
+    f.launch_requests += t.Requests(enter, start);
+    f.back_requests += t.Requests(end, shown);
+    ++f.runs;
+  }
+  t.End();
+  return f;
+}
+
+void LaunchPart(const std::string& zebcmd, const std::string& root, int rounds) {
+  const std::string home = root + "/launch", bin = root + "/launchbin";
+  fs::create_directories(home);
+  fs::create_directories(bin);
+  std::string head;
+  BatchHeadText("D", "\\", head);
+  WriteFile(home + "/L.BAT", head);
+  WriteFile(home + "/ZEBSetup.set", "\\\r\nD011414040015050050050050050050150\r\n");
+  std::string menu;
+  for (int i = 1; i <= 6; ++i) menu += zebtest::MenuLine("Topic " + std::to_string(i), "BENCH.ZEB") + "\r\n";
+  WriteFile(home + "/Menu.ZEB", menu);
+  WriteFile(home + "/BENCH.ZEB", zebtest::MenuLine("Run the stamp", "STAMP", "\\") + "\r\n");
+  WriteFile(bin + "/STAMP", "#!/bin/sh\ndate +%s%N > '" + root + "/start'\necho STAMPED\ndate +%s%N > '" +
+                                root + "/end'\n");
+  fs::permissions(bin + "/STAMP", fs::perms::owner_all);
+  const std::string dir = fs::path(zebcmd).parent_path().string();
+  const std::string path = dir + ":" + bin + ":" + kPath;
+  const LaunchFigures quick = LaunchCycle(zebcmd, home, path, root, 0, rounds);
+  const LaunchFigures slow = LaunchCycle(zebcmd, home, path, root, 100, rounds);
+  std::printf("the launch cycle (answers to status requests at once, and 100 ms late):\n");
+  auto line = [](const char* what, const std::vector<double>& a, const std::vector<double>& b, int ra,
+                 int rb, int na, int nb) {
+    std::printf("  %-34s %8.2f ms %8.2f ms  %+8.2f ms  requests sent per round %.1f / %.1f\n", what, Median(a),
+                Median(b), Median(b) - Median(a), na ? double(ra) / na : -1.0, nb ? double(rb) / nb : -1.0);
+  };
+  line("Enter to the command's start", quick.launch, slow.launch, quick.launch_requests,
+       slow.launch_requests, quick.runs, slow.runs);
+  line("command's end to the first frame", quick.back, slow.back, quick.back_requests, slow.back_requests,
+       quick.runs, slow.runs);
+  std::printf("  late answers against quick ones: launch %.2f times, back %.2f times (goal: at most one\n"
+              "  round trip in the launch, none in the back: about +100 ms and +0 ms)\n",
+              Median(slow.launch) / Median(quick.launch), Median(slow.back) / Median(quick.back));
+  if (quick.runs < rounds || slow.runs < rounds) std::printf("  (FAILED rounds)\n");
+}
 
 }  // namespace
 
@@ -223,6 +411,9 @@ int main(int argc, char** argv) {
     big.Print("a parent directory of 5,000 files", kRems / 1000.0, "us");
     dash_big.Print("dash -x, the same, PS4 holding $PWD", kRems / 1000.0, "us");
   }
+
+  // ---- launch --------------------------------------------------------------
+  if (wanted("launch")) LaunchPart(zebcmd, root, std::max(rounds, 5));
 
   fs::remove_all(root);
   return 0;

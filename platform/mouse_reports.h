@@ -12,6 +12,12 @@
 inline constexpr char kMouseModesOn[] = "\x1b[?1000h\x1b[?1003h\x1b[?1006h";
 inline constexpr char kMouseModesOff[] = "\x1b[?1006l\x1b[?1003l\x1b[?1000l";
 
+// Set by zebcmd in the environment of the program it starts ("1") when the
+// program before may have left mouse reports in flight and zebcmd has not
+// drained them: the terminal backend of the new program drains them itself,
+// after its first frame (and takes the variable out of its environment).
+inline constexpr char kStaleReportsVar[] = "ZEB_STALE_REPORTS";
+
 // How long a drain waits for the terminal's status answer, and how long
 // once the terminal has let a wait pass without answering: a terminal that
 // never answers (or a link that lost the answer) costs the long wait once,

@@ -269,6 +269,26 @@ class TerminalBackend : public Backend {
     Keep(screen);
     TakeSignalFlags();
     Paint();
+    presented_ = true;
+    EndStaleReports();
+  }
+
+  // Reports that the program before this one may have left in flight
+  // (zebcmd says so): the status request goes out at once, before this
+  // program's own mouse modes, and its answer is read after the first
+  // frame, so that the round trip lies behind the frame. Until then no
+  // input is taken in; the keys typed meanwhile come as the first input.
+  void ExpectStaleReports() {
+    const char* v = std::getenv(kStaleReportsVar);
+    if (!v || std::strcmp(v, "1") != 0) return;
+    unsetenv(kStaleReportsVar);
+    stale_ = SendStatusRequest(kOutFd);
+  }
+  void EndStaleReports() {
+    if (!stale_) return;
+    stale_ = false;
+    decoder_.Feed(ReadUpToStatusAnswer(kInFd, decoder_), early_);
+    last_byte_ms_ = NowMs();
   }
 
   std::vector<InputEvent> Pump(int timeout_ms) override;
@@ -473,6 +493,9 @@ class TerminalBackend : public Backend {
   bool mouse_;
   bool reports_ = false;  // a program uses the mouse: the modes are on while it has the terminal
   std::string typed_;     // keys read while the mouse reports were drained
+  bool stale_ = false;    // the answer that ends an earlier program's reports is awaited
+  bool presented_ = false;  // the first frame is out
+  std::vector<InputEvent> early_;  // keys typed while the earlier program's reports were read
   bool linux_console_;
   bool from_batch_;     // a batch file line started the program: its colours stay at the end
   bool shut_ = false;
@@ -496,6 +519,9 @@ std::vector<InputEvent> TerminalBackend::Pump(int timeout_ms) {
   std::vector<InputEvent> events;
   if (shut_) return events;
   if (hung_up_) return {InputEvent::Of(InputEvent::HangUp)};
+  if (stale_ && !presented_ && timeout_ms >= 0) return events;
+  EndStaleReports();
+  events.swap(early_);
   const long long start = NowMs();
   for (;;) {
     TakeSignalFlags();
@@ -594,7 +620,11 @@ void TerminalBackend::Finish() {
   if (hung_up_) {
     g.reports = 0;
   } else {
-    typed_ = EndMouseReports();
+    if (stale_) {
+      stale_ = false;
+      typed_ = ReadUpToStatusAnswer(kInFd, decoder_);
+    }
+    typed_ += EndMouseReports();
   }
   std::string out;
   if (!small_) {
@@ -672,6 +702,7 @@ std::unique_ptr<Backend> MakeTerminalBackend(std::string* refusal) {
   InstallHandlers();
   g.active = 1;
   tcsetattr(kInFd, TCSADRAIN, &g.raw);
+  backend->ExpectStaleReports();
   return backend;
 }
 

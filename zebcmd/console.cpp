@@ -13,9 +13,11 @@
 
 #include "platform/cp437.h"
 #include "platform/keydecode.h"
+#include "platform/monoclock.h"
 #include "platform/mouse_reports.h"
 #include "platform/posixio.h"
 #include "platform/rawmode.h"
+#include "platform/session.h"
 #include "platform/stopsignal.h"
 #include "platform/terminal.h"
 
@@ -45,6 +47,10 @@ struct Console {
   bool have_modes = false;
   termios start{};  // the modes zebcmd found
   termios raw{};    // its raw mode
+  termios program{};  // the modes a program starts in: the found ones (locked: no suspend key)
+  bool locked = false;  // the session is locked down
+  // The last program may have left mouse reports in flight, not drained yet.
+  bool drain_owed = false;
   bool raw_on = false;
   KeyDecoder decoder;
   std::deque<InputEvent> keys;  // keys already read, for the next key wait
@@ -58,6 +64,7 @@ volatile sig_atomic_t g_raw_active = 0;   // the terminal is in zebcmd's raw mod
 volatile sig_atomic_t g_continued = 0;    // continued after a stop
 volatile sig_atomic_t g_in_program = 0;   // a program runs (from just before its start)
 volatile sig_atomic_t g_ending = 0;       // an ending signal that waits for the program
+volatile sig_atomic_t g_hung_up = 0;      // the terminal hung up while a program ran
 SelfPipe g_wake;                          // wakes the key wait
 
 // The signals whose default ends zebcmd, with what they did before zebcmd's
@@ -112,7 +119,8 @@ void DieBy(int sig) {
 // the signal in AfterProgram. At any other time zebcmd ends at once.
 void OnEndSignal(int sig) {
   if (g_in_program && !IsFault(sig)) {
-    if (!g_ending) g_ending = sig;
+    if (sig == SIGHUP) g_hung_up = 1;
+    if (!g_ending || sig == SIGHUP) g_ending = sig;
     return;
   }
   DieBy(sig);
@@ -196,7 +204,23 @@ void BeginPrompt(std::string_view prompt) {
 
 // ---- Keys -----------------------------------------------------------------------
 
-enum class Wait { Key, Interrupt, End };
+enum class Wait { Key, Interrupt, End, Idle };
+
+// The idle limit of a session: when a key wait that has seen no byte
+// (neither a key nor a mouse report) for this long ends; -1: never.
+long long IdleDeadline() {
+  const int seconds = SessionIdleSeconds();
+  return seconds > 0 ? MonotonicMs() + seconds * 1000LL : -1;
+}
+
+// How long a read may wait for the idle deadline (-1: without limit).
+int IdleWait(long long deadline) {
+  if (deadline < 0) return -1;
+  const long long left = deadline - MonotonicMs();
+  return left > 0 ? static_cast<int>(left < 1000000000 ? left : 1000000000) : 0;
+}
+
+bool IdleOver(long long deadline) { return deadline >= 0 && MonotonicMs() >= deadline; }
 
 void KeepKeys(const std::vector<InputEvent>& events) {
   for (const InputEvent& e : events)
@@ -218,16 +242,19 @@ int ReadByte(int ms, unsigned char& c) {
 
 // The next keystroke. On a terminal the bytes go through the key decoder
 // (a lone Esc is one when no byte follows within its timeout); mouse reports
-// are dropped. Without a terminal one byte is one key.
+// are dropped. Without a terminal one byte is one key. With an idle limit,
+// a wait that sees no byte for that long ends with Idle.
 Wait NextKey(InputEvent& key) {
+  long long idle = IdleDeadline();
   if (!g.tty_in) {
     unsigned char c;
     int r;
-    while ((r = ReadByte(-1, c)) == 0) {
+    while ((r = ReadByte(IdleWait(idle), c)) == 0) {
       if (g_interrupted) {
         g_interrupted = 0;
         return Wait::Interrupt;
       }
+      if (IdleOver(idle)) return Wait::Idle;
     }
     if (r < 0) return Wait::End;
     key = InputEvent::Char(c);
@@ -246,10 +273,12 @@ Wait NextKey(InputEvent& key) {
     }
     TakeBackAfterStop();
     const bool pending = g.decoder.Pending();
+    if (!pending && IdleOver(idle)) return Wait::Idle;
     unsigned char c;
-    int r = ReadByte(pending ? KeyDecoder::kEscTimeoutMs : -1, c);
+    int r = ReadByte(pending ? KeyDecoder::kEscTimeoutMs : IdleWait(idle), c);
     events.clear();
     if (r > 0) {
+      idle = IdleDeadline();  // a key or a mouse report: somebody is there
       g.decoder.Feed(std::string_view(reinterpret_cast<char*>(&c), 1), events);
     } else if (r < 0 || (pending && !g_interrupted && !g_continued)) {
       g.decoder.Timeout(events);
@@ -257,6 +286,11 @@ Wait NextKey(InputEvent& key) {
     KeepKeys(events);
     if (r < 0 && g.keys.empty()) return Wait::End;
   }
+}
+
+// The end of an idle session, on a line of its own below the prompt.
+void SayIdleLogout() {
+  WriteTerminal(Cp437ToTerminal(std::string("\n") + kIdleLogoutText + "\n", g.utf8));
 }
 
 bool IsCtrlC(const InputEvent& k) { return k.kind == InputEvent::Key && k.ch == kCtrlC && k.scan == 0; }
@@ -291,10 +325,20 @@ void OpenConsole() {
   g.decoder = KeyDecoder(g.utf8);
   if (g.tty_in) g.have_modes = tcgetattr(kIn, &g.start) == 0;
   if (g.have_modes) g.raw = MakeRaw(g.start);
+  g.locked = SessionLocked();
+  g.program = g.start;
+  // Locked down, the programs run without the terminal's suspend key, so
+  // that Ctrl+Z stops nothing.
+  if (g.locked) g.program.c_cc[VSUSP] = _POSIX_VDISABLE;
   OpenSelfPipe(g_wake);
   SignalsThatEndTheProcess(g_end_signals);
   for (int sig : g_end_signals) {
     if (sig == SIGINT || sig <= 0 || sig >= NSIG) continue;
+    // Locked down, Ctrl+\ typed between programs ends nothing.
+    if (g.locked && sig == SIGQUIT) {
+      Install(sig, SIG_IGN);
+      continue;
+    }
     if (sigaction(sig, nullptr, &g_before[sig]) != 0) continue;
     // A signal that zebcmd's caller ignores (nohup) stays ignored.
     if (!(g_before[sig].sa_flags & SA_SIGINFO) && g_before[sig].sa_handler == SIG_IGN) continue;
@@ -302,11 +346,33 @@ void OpenConsole() {
     g_handled[sig] = true;
   }
   Install(SIGINT, OnInterrupt);
-  InstallStop();
+  if (g.locked)
+    Install(SIGTSTP, SIG_IGN);  // nothing stops a locked-down session
+  else
+    InstallStop();
   Install(SIGCONT, OnContinue);
 }
 
+bool Locked() { return g.locked; }
+
+// Drains the reports a program left in flight (in raw mode), before the
+// next program or the shell gets the terminal.
+void DrainOwed() {
+  if (!g.drain_owed) return;
+  g.drain_owed = false;
+  if (!g.tty_in || !g.have_modes || !g.tty_out) return;
+  const bool was_raw = g.raw_on;
+  g_raw_active = 1;
+  SetMode(g.raw);
+  DropMouseReports();
+  if (!was_raw) {
+    SetMode(g.start);
+    g_raw_active = 0;
+  }
+}
+
 void CloseConsole() {
+  DrainOwed();
   RawOff();
   if (g.tty_out) WriteTerminal("\x1b[0m");
 }
@@ -325,7 +391,7 @@ void ClearTerminal() { WriteTerminal("\x1b[H\x1b[2J"); }
 bool TakeInterrupt() {
   if (!g_interrupted) return false;
   g_interrupted = 0;
-  return true;
+  return !g.locked;
 }
 
 bool AskTerminate() {
@@ -337,6 +403,10 @@ bool AskTerminate() {
     Wait w = NextKey(k);
     if (w == Wait::End) {
       Out("\n");
+      break;
+    }
+    if (w == Wait::Idle) {
+      SayIdleLogout();
       break;
     }
     if (w != Wait::Key || k.scan != 0) continue;
@@ -360,7 +430,10 @@ bool PauseForKey() {
   InputEvent k;
   Wait w = NextKey(k);
   bool go_on = true;
-  if (w == Wait::Interrupt || (w == Wait::Key && IsCtrlC(k))) {
+  if (w == Wait::Idle) {
+    SayIdleLogout();
+    go_on = false;
+  } else if (!g.locked && (w == Wait::Interrupt || (w == Wait::Key && IsCtrlC(k)))) {
     Out("^C\n");
     go_on = !AskTerminate();
   } else {
@@ -371,13 +444,29 @@ bool PauseForKey() {
   return go_on;
 }
 
-void BeforeProgram() {
+void BeforeProgram(bool drains_itself) {
+  // A program of this system drains what the one before left, after its
+  // first frame: the round trip does not hold the frame up.
+  if (g.drain_owed && drains_itself) {
+    setenv(kStaleReportsVar, "1", 1);
+    g.drain_owed = false;
+  }
+  DrainOwed();
   Install(SIGINT, SIG_IGN);
   if (g_handled[SIGQUIT]) Install(SIGQUIT, SIG_IGN);
+  if (g.locked && g.tty_in && g.have_modes) SetMode(g.program);
   g_in_program = 1;
 }
 
-void AfterProgram(bool killed) {
+bool HangUpNoted() { return g_hung_up != 0; }
+
+void NoteHangUp() {
+  g_hung_up = 1;
+  g_ending = SIGHUP;
+}
+
+void AfterProgram(bool killed, bool drained) {
+  unsetenv(kStaleReportsVar);
   Install(SIGINT, OnInterrupt);
   if (g_handled[SIGQUIT]) Install(SIGQUIT, OnEndSignal);
   // An ending signal that came meanwhile: the colours go back too, whatever
@@ -385,10 +474,15 @@ void AfterProgram(bool killed) {
   const bool ending = g_ending != 0;
   if (g.tty_out)
     WriteTerminal(std::string(kProgramRestore) + std::string(killed || ending ? kColourReset : ""));
+  // The reports still in flight are drained later, just before the next
+  // program starts (or the next program drains them itself) or the batch
+  // ends: between a command's end and the launcher's first frame there is
+  // no round trip. A key wait on the way drops them as they come.
+  g.drain_owed = !drained;
   if (g.tty_in && g.have_modes) {
     g_raw_active = 1;
-    SetMode(g.raw);
-    if (g.tty_out) DropMouseReports();
+    SetMode(g.raw);  // what the program left, undone
+    if (g_ending) DrainOwed();  // the shell gets the terminal next
     SetMode(g.start);
     g_raw_active = 0;
     g.raw_on = false;

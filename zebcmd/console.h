@@ -36,22 +36,44 @@ void OutBytes(std::string_view bytes);
 // Clears the terminal in the colours in force.
 void ClearTerminal();
 
-// Whether a SIGINT came since the last call (and forgets it).
+// Whether a SIGINT came since the last call (and forgets it); never when
+// the session is locked down.
 bool TakeInterrupt();
+
+// The session is locked down (SessionLocked()): Ctrl+C and Ctrl+\ end only
+// the program that runs, never the batch (no terminate question, also not
+// at PAUSE), and Ctrl+Z stops nothing: the programs run without the
+// terminal's suspend key, zebcmd ignores SIGTSTP, and a program that stops
+// itself is continued.
+bool Locked();
 
 // "Press any key to continue . . ." and one key; Ctrl+C there asks the
 // terminate question. False when the user ends the batch.
 bool PauseForKey();
 // "Terminate batch job (Y/N)?": true for Y, and at the end of input.
 bool AskTerminate();
+// In a session with an idle limit (SessionIdleSeconds()), both waits end
+// the batch when no key and no mouse report came for that long, with
+// kIdleLogoutText on a line of its own.
 
 // Around each program that zebcmd starts: SIGINT and SIGQUIT are the
 // program's alone while it runs; afterwards the terminal gets back what the
 // program may have left (zebcmd's modes, the mouse modes off, the cursor
-// shown, and after a program that a signal ended the colours reset), and
-// mouse reports still in flight are read and dropped, so that none reaches
-// PAUSE or the next program.
-void BeforeProgram();
-void AfterProgram(bool killed_by_signal);
+// shown, and after a program that a signal ended the colours reset). Mouse
+// reports still in flight are read and dropped before the next program
+// starts, or by the next program itself after its first frame where it
+// drains_itself (the launcher: kStaleReportsVar), or when the batch ends,
+// so that none reaches a program or the shell; PAUSE drops them as they
+// come. A program that drained its own reports (drained: the launcher
+// ended by itself) leaves nothing to drain.
+// A hang-up while a program runs (SIGHUP, or the terminal's end) ends
+// zebcmd by SIGHUP in AfterProgram, once the program's processes are gone.
+void BeforeProgram(bool drains_itself);
+void AfterProgram(bool killed_by_signal, bool drained);
+
+// The terminal hung up while a program ran; noted by the SIGHUP handler or
+// by the wait for the program.
+bool HangUpNoted();
+void NoteHangUp();
 
 }  // namespace zebcmd

@@ -12,8 +12,11 @@
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/doscodes.h"
+#include "platform/monoclock.h"
 #include "platform/posixio.h"
+#include "platform/session.h"
 #include "platform/textfile.h"
+#include "zebcmd/auditlog.h"
 #include "zebcmd/batchfile.h"
 #include "zebcmd/console.h"
 #include "zebcmd/lookup.h"
@@ -28,6 +31,9 @@ struct Batch {
   uint64_t offset = 0;  // where the next line starts
   bool echo = true;
   std::string path_env;  // the host PATH
+  std::string line;      // the line that runs, as shown
+  std::string topic;     // the launcher's last pick, for the audit log
+  bool log_failed = false;  // the audit log could not be written once
 };
 Batch g;
 
@@ -243,6 +249,19 @@ bool LauncherDidNotRun(bool killed) {
   return false;
 }
 
+// The audit log's line for the program line that ran.
+bool LogProgram(const std::string& cwd, int status, long long ms) {
+  if (AuditLog.target == AuditTarget::Off) return true;
+  AuditRecord r;
+  FillAuditOrigin(r);
+  r.topic = g.topic;
+  r.command = LocaleText(g.line);
+  r.dir = cwd;
+  r.status = status;
+  r.duration_ms = ms;
+  return WriteAudit(r);
+}
+
 // Runs a found program in cwd, the current directory, with the rest of its
 // line, and reads how it ended. The shell's 126 and 127 say that the launcher
 // could not be started; a signal other than Ctrl+C's and Ctrl+\'s may have
@@ -254,18 +273,27 @@ bool StartProgram(const std::string& host, const std::string& rest, const std::s
     Say("Bad command or file name");
     return launcher ? LauncherDidNotRun(false) : true;
   }
-  if (RunsOneCommand(rest)) command = "exec " + command;
+  if (!host.empty() && RunsOneCommand(rest)) command = "exec " + command;
   SetRunningBatch(g.path, g.offset);
-  BeforeProgram();
+  BeforeProgram(launcher);
+  const long long started = MonotonicMs();
   ProgramEnd end = RunCommandLine(command, cwd, input);
-  AfterProgram(end.killed);
+  // Logged before AfterProgram, which a hang-up ends in.
+  const bool logged = launcher || LogProgram(cwd, end.status, MonotonicMs() - started);
+  // The launcher that ran to its end drained its own mouse reports.
+  AfterProgram(end.killed, launcher && !end.killed && (end.status == 0 || end.status == kExitEndBatch));
+  if (launcher) g.topic = SessionTakePick();
+  if (!logged && !g.log_failed) {
+    g.log_failed = true;
+    Say("The audit log " + AuditLog.path + " cannot be written.");
+  }
   if (end.status == kExitEndBatch) return false;
   // Ctrl+C or Ctrl+\ come from a person at the keys, who is asked below.
   if (launcher && !end.interrupted && (end.killed || end.status == 126 || end.status == 127))
     return LauncherDidNotRun(end.killed);
   if (end.interrupted) {
     Out("\n");  // below the "^C" that the terminal echoed
-    return !AskTerminate();
+    return Locked() || !AskTerminate();
   }
   return true;
 }
@@ -275,14 +303,24 @@ bool StartProgram(const std::string& host, const std::string& rest, const std::s
 // them ("ID") is looked up, and the rest goes to the shell as written.
 constexpr std::string_view kShellWordEnds = ";&()";
 
+// A first word that names no program but is the shell's own ("trap",
+// "for", "LANG=C") leaves host empty: the whole line is the rest.
 Found FindFirstWord(const ParsedLine& p, const std::string& cwd, std::string& host,
                     std::string& rest) {
   rest = p.rest;
   Found f = FindProgram(p.arg, g.path_env, host, &cwd);
+  if (f != Found::None) return f;
   const size_t cut = p.arg.find_first_of(kShellWordEnds);
-  if (f != Found::None || cut == std::string::npos || cut == 0) return f;
-  rest = p.arg.substr(cut) + p.rest;
-  return FindProgram(std::string_view(p.arg).substr(0, cut), g.path_env, host, &cwd);
+  const std::string word = p.arg.substr(0, cut == 0 ? 1 : cut);
+  if (cut != std::string::npos && cut > 0) {
+    rest = p.arg.substr(cut) + p.rest;
+    f = FindProgram(word, g.path_env, host, &cwd);
+    if (f != Found::None) return f;
+  }
+  if (!IsShellWord(word)) return Found::None;
+  host.clear();
+  rest = p.arg + p.rest;
+  return Found::Program;
 }
 
 bool DoProgram(const ParsedLine& p) {
@@ -349,6 +387,7 @@ bool RunNextLine() {
   ParsedLine p = ParseLine(line);
   if (p.kind == LineKind::Blank || p.kind == LineKind::Label) return true;
   if (g.echo && !p.quiet) Say(CurrentDir() + ">" + p.shown);
+  g.line = p.shown;
   return RunLine(p);
 }
 
@@ -359,6 +398,7 @@ int RunBatch(const std::string& host_path) {
   g.path = host_path;
   const char* path_env = std::getenv("PATH");
   g.path_env = path_env ? path_env : "";
+  OpenAuditLog();
   OpenConsole();
   while (RunNextLine()) {
   }

@@ -23,6 +23,11 @@
 //   batch with a message when the launcher cannot be found or started, or
 //   a signal other than Ctrl+C's or Ctrl+\'s ends it: what follows its line
 //   may have been left by an earlier run.
+// - In a session of the start program (platform/session.h): locked down,
+//   Ctrl+C ends only the running program (console.h); with an idle limit,
+//   PAUSE and the terminate question end the batch after no input for that
+//   long; with an audit log, each program line but the launcher's is a line
+//   of it (auditlog.h), with the topic the launcher noted.
 #pragma once
 #include <string>
 

@@ -323,6 +323,30 @@ bool StartsWord(std::string_view s, size_t at) {
 
 }  // namespace
 
+bool IsShellWord(std::string_view word) {
+  static constexpr std::string_view kWords[] = {
+      // reserved words
+      "!", "{", "}", "case", "do", "done", "elif", "else", "esac", "fi", "for", "if", "in", "then",
+      "until", "while",
+      // builtins that no program stands for
+      ".", "alias", "bg", "break", "command", "continue", "eval", "exec", "export", "fc", "fg",
+      "getopts", "hash", "jobs", "read", "readonly", "return", "set", "shift", "times", "trap",
+      "ulimit", "umask", "unalias", "unset", "wait"};
+  if (word.empty()) return false;
+  if (word.front() == '(') return true;
+  for (std::string_view w : kWords)
+    if (word == w) return true;
+  // NAME=value: a name of letters, digits and "_", not starting with a digit.
+  const size_t eq = word.find('=');
+  if (eq == 0 || eq == std::string_view::npos || (word[0] >= '0' && word[0] <= '9')) return false;
+  for (size_t i = 0; i < eq; ++i) {
+    const char c = word[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+      return false;
+  }
+  return true;
+}
+
 bool RunsOneCommand(std::string_view rest) {
   bool single = false, dquote = false;
   for (size_t i = 0; i < rest.size(); ++i) {
@@ -346,7 +370,7 @@ bool RunsOneCommand(std::string_view rest) {
 
 bool ProgramCommand(const std::string& host_path, std::string_view rest, const std::string& path_env,
                     const std::string* host_cwd, std::string& command) {
-  std::string out = ShellQuote(host_path);
+  std::string out = host_path.empty() ? std::string() : ShellQuote(host_path);
   size_t piece = 0;  // the start of the text not yet put out
   bool single = false, dquote = false;
   size_t i = 0;

@@ -65,7 +65,8 @@ std::string ShellQuote(std::string_view s);
 // the line as written.
 std::string ShellCommand(const std::string& host_path, std::string_view rest);
 
-// The command line of a program line, from the found program and the rest
+// The command line of a program line, from the found program (none: the
+// line is the shell's own and the rest is all of it) and the rest
 // of the line (code page 437 characters, put in the locale's encoding):
 // the rest as written, except that the first word after each bar that
 // /bin/sh takes as a pipe (not one in quotes, after a backslash or in a
@@ -75,6 +76,13 @@ std::string ShellCommand(const std::string& host_path, std::string_view rest);
 // untouched.
 bool ProgramCommand(const std::string& host_path, std::string_view rest, const std::string& path_env,
                     const std::string* host_cwd, std::string& command);
+
+// Whether a first word is the shell's own, which names no program and the
+// shell runs itself: a reserved word ("if", "for", "{", "!"...), a builtin
+// that is no program ("trap", "export", "set", "read", "exec"...), a
+// variable assignment ("LANG=C"), or the start of a subshell ("(").
+// Spelled as the shell spells them: in small letters.
+bool IsShellWord(std::string_view word);
 
 // Whether the rest of a program line leaves the shell one command to run:
 // no ";", "&", "|", "(" or ")" outside quotes and comments. The shell then

@@ -11,10 +11,15 @@ struct ProgramEnd {
   // says; by SIGINT or SIGQUIT (Ctrl+C, Ctrl+\).
   bool killed = false;
   bool interrupted = false;
+  // The terminal hung up while it ran: every process it left was ended.
+  bool hung_up = false;
 };
 
 // Runs `command` with /bin/sh -c in host_dir (the process's own working
-// directory when it is empty) and waits for it. The child gets the default
+// directory when it is empty) and waits for it. When the terminal hangs up
+// meanwhile (SIGHUP, or its end seen on stdin), every process the program
+// left (zebcmd's descendants and the rest of its process group) gets SIGHUP
+// and SIGCONT, and SIGKILL 2 s later; the wait ends when none is left. The child gets the default
 // actions of all signals and an unblocked signal mask. With `input`, its
 // standard input is a pipe that gets those bytes (and then its end; a
 // program that stops reading early ends the writing).

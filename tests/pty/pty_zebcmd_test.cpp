@@ -18,8 +18,10 @@
 
 #include "common/batchhead.h"
 #include "platform/batchlink.h"
+#include "platform/session.h"
 #include "harness/pty.h"
 #include "support/files.h"
+#include "support/menu_line.h"
 
 namespace fs = std::filesystem;
 using zebpty::PtyOptions;
@@ -305,7 +307,8 @@ std::string ShellOutput(const std::string& line) {
 
 // A line that starts with no internal command runs as /bin/sh -c runs it:
 // every command of a ";" list, "||" and "&&", quotes, $VAR, globs, "~" in
-// arguments and in the first word; the first word is still found as a
+// arguments and in the first word, the shell's own words ("for", an
+// assignment); the first word is still found as a
 // name (any case) and one that names nothing is refused. EXIT ends the
 // batch and zebcmd, with exit code 0.
 TEST_F(ZebcmdPty, ProgramLinesRunAsShellLines) {
@@ -319,7 +322,8 @@ TEST_F(ZebcmdPty, ProgramLinesRunAsShellLines) {
                                         "false || SAY x", "true && SAY y", "false && SAY never",
                                         "printf '[%s]' \"a  b\" 'c;d' z\\ w; printf '\\n'",
                                         "printf '%s\\n' \"$HOME\"", "CD \\G", "ls *.TXT",
-                                        "cat ~/note", "~/TOOLS/tool one", "NOSUCH; SAY after",
+                                        "cat ~/note", "~/TOOLS/tool one", "for w in p q; do SAY $w; done",
+                                        "X=5; printf '%s\\n' \"$X\"", "NOSUCH; SAY after",
                                         "SAY one;SAY two", "EXIT", "SAY never reached"}));
   PtySession s;
   PtyOptions o;
@@ -331,7 +335,7 @@ TEST_F(ZebcmdPty, ProgramLinesRunAsShellLines) {
   ASSERT_TRUE(s.Start(o)) << s.Error();
   ASSERT_EQ(s.WaitExit(10000), 0) << s.ScreenText();
   std::string expected = ShellOutput("uname -s; uname -m; id -u");
-  expected += "hi\nx\ny\n[a  b][c;d][z w]\n" + home + "/G\na.TXT  b.TXT\nthe note\ntool one\n"
+  expected += "hi\nx\ny\n[a  b][c;d][z w]\n" + home + "/G\na.TXT  b.TXT\nthe note\ntool one\np\nq\n5\n"
               "Bad command or file name\none\ntwo\n";
   std::string screen = s.ScreenText();
   while (!screen.empty() && screen.back() == '\n') screen.pop_back();
@@ -1008,3 +1012,375 @@ TEST_F(ZebcmdPty, ContinuedAtPauseTheQuestionStaysOnce) {
 
 }  // namespace
 
+
+namespace {
+
+// The processes whose session is sid (the pty's session), from /proc.
+std::vector<pid_t> SessionProcesses(pid_t sid) {
+  std::vector<pid_t> found;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const std::string name = e.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream f(e.path() / "stat");
+    std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const size_t p = all.rfind(')');
+    if (p == std::string::npos) continue;
+    char state = 0;
+    long ppid = 0, pgrp = 0, session = 0;
+    if (std::sscanf(all.c_str() + p + 2, "%c %ld %ld %ld", &state, &ppid, &pgrp, &session) != 4) continue;
+    if (session == sid && state != 'Z') found.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  return found;
+}
+
+// Waits (sleeping, at most ms) until the session has no process left.
+bool SessionEnds(pid_t sid, int ms) {
+  for (int waited = 0; waited < ms; waited += 20) {
+    if (SessionProcesses(sid).empty()) return true;
+    usleep(20 * 1000);
+  }
+  return SessionProcesses(sid).empty();
+}
+
+// The terminal hangs up (the window closed: the pty's master closed) while
+// a program runs: a program that ends on SIGHUP, one that ignores it, and
+// a pager on a big file that ignores it too. Nothing of the session stays
+// running: zebcmd ends the program's processes (SIGKILL after 2 s for those
+// that ignore the hang-up) and then itself, by SIGHUP, without running the
+// next line. Also where zebcmd is not the session's leader (a shell runs
+// it), so that only the terminal's end tells it.
+TEST_F(ZebcmdPty, AHangUpWhileAProgramRunsEndsTheWholeSession) {
+  std::string big;
+  for (int i = 0; i < 2000; ++i) big += "line " + std::to_string(i) + "\n";
+  WriteFile(home + "/BIG.TXT", big, 0644);
+  struct Case {
+    const char* what;
+    const char* line;
+    bool leader;  // zebcmd leads the session (else a shell runs it)
+  } cases[] = {
+      {"ends on SIGHUP", "sleep 300", true},
+      {"ignores SIGHUP", "trap '' HUP; sleep 300", true},
+      {"a pager that ignores it", "trap '' HUP; more BIG.TXT", true},
+      {"ignores SIGHUP, under a shell", "trap '' HUP; sleep 300", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(logfile);
+    std::string bat = Batch("H.BAT", CrLf({"@echo off", "MARK started", c.line, "MARK after"}));
+    PtySession s;
+    PtyOptions o;
+    o.argv = c.leader ? std::vector<std::string>{ZEB_BIN_DIR "/zebcmd", bat}
+                      : std::vector<std::string>{"/bin/sh", "-c", ZEB_BIN_DIR "/zebcmd " + bat + "; true"};
+    o.cwd = home;
+    const char* path = std::getenv("PATH");
+    o.env = {{"ZEB_DRIVES", "D=" + home}, {"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}};
+    ASSERT_TRUE(s.Start(o)) << s.Error();
+    const pid_t sid = s.Pid();
+    // The program runs once the session holds it beside zebcmd (and the
+    // shell that runs the line). Nothing is shown meanwhile: the state is
+    // looked at every 20 ms.
+    const size_t least = c.leader ? 2 : 3;
+    for (int i = 0; i < 1000 && !(Log() == "started\n" && SessionProcesses(sid).size() >= least); ++i)
+      s.Pause(20);
+    ASSERT_EQ(Log(), "started\n") << s.ScreenText();
+    s.Pause(200);
+    const size_t before = SessionProcesses(sid).size();
+    s.HangUp();
+    if (c.leader) {
+      const int status = s.WaitExit(8000);
+      EXPECT_EQ(status, 128 + SIGHUP);
+    }
+    EXPECT_TRUE(SessionEnds(sid, 8000)) << SessionProcesses(sid).size() << " of " << before << " left";
+    EXPECT_EQ(Log(), "started\n");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A locked-down session (ZEB_LOCKED=1): Ctrl+C and Ctrl+\ typed while a
+// program runs end that program and the batch goes straight on, without
+// the terminate question; Ctrl+Z stops nothing (the program runs without
+// the terminal's suspend key, and one that stops itself goes on); Ctrl+C
+// at PAUSE is a key like any other. The terminal's modes are as they were
+// at the end.
+TEST_F(ZebcmdPty, LockedDownCtrlCEndsOnlyTheProgramAndNothingStops) {
+  Script("WAITER", "echo \"waiting $1\"\nexec sleep 30");
+  Script("SELFSTOP", "kill -TSTP $$\necho \"went on\" >> '" + logfile + "'");
+  std::string bat = Batch("T.BAT", CrLf({"@echo off", "WAITER one", "MARK after one", "WAITER two",
+                                        "MARK after two", "WAITER three", "MARK after three", "SELFSTOP",
+                                        "PAUSE", "MARK after pause"}));
+  PtySession s;
+  PtyOptions o;
+  o.argv = {ZEB_BIN_DIR "/zebcmd", bat};
+  o.cwd = home;
+  const char* path = std::getenv("PATH");
+  o.env = {{"ZEB_DRIVES", "D=" + home}, {"ZEB_LOCKED", "1"},
+           {"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}};
+  ASSERT_TRUE(s.Start(o)) << s.Error();
+  ASSERT_TRUE(s.WaitForText("waiting one")) << s.ScreenText();
+  s.Pause(100);
+  s.Send("\x03");  // Ctrl+C
+  ASSERT_TRUE(s.WaitForText("waiting two")) << s.ScreenText();
+  s.Pause(100);
+  s.Send("\x1c");  // Ctrl+\ .
+  ASSERT_TRUE(s.WaitForText("waiting three")) << s.ScreenText();
+  EXPECT_EQ(s.CurrentTermios().c_cc[VSUSP], _POSIX_VDISABLE) << "the suspend key is off";
+  s.Send("\x1a");  // Ctrl+Z: a byte for the program, no stop
+  s.Pause(300);
+  const pid_t sleeper = OnlyChild(s.Pid());
+  ASSERT_GT(sleeper, 0);
+  EXPECT_NE(ProcState(sleeper), 'T');
+  EXPECT_NE(ProcState(s.Pid()), 'T');
+  s.Send("\x03");
+  ASSERT_TRUE(s.WaitForText("Press any key to continue . . .")) << s.ScreenText();
+  s.Pause(100);
+  s.Send("\x03");  // Ctrl+C at PAUSE: a key
+  ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
+  EXPECT_EQ(Log(), "after one\nafter two\nafter three\nwent on\nafter pause\n");
+  EXPECT_FALSE(s.Find("Terminate batch job").has_value()) << s.ScreenText();
+  EXPECT_EQ(zebpty::TermiosString(s.CurrentTermios()), zebpty::TermiosString(s.InitialTermios()));
+  EXPECT_FALSE(s.SanitizerReported()) << s.Output();
+}
+
+}  // namespace
+
+namespace {
+
+// The lines of a text.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t nl = text.find('\n', at);
+    lines.push_back(text.substr(at, nl == std::string::npos ? std::string::npos : nl - at));
+    if (nl == std::string::npos) break;
+    at = nl + 1;
+  }
+  return lines;
+}
+
+// A session with an audit log in a file: each program line after the
+// launcher's is one line with the user, the terminal, the SSH client, the
+// topic the launcher noted, the command, its directory and exit status;
+// the launcher's own line is none. A log that cannot be written says so
+// once, and the batch goes on.
+TEST_F(ZebcmdPty, TheAuditLogHasALineForEachProgramLine) {
+  const std::string session = root + "/session";
+  fs::create_directory(session);
+  fs::create_directory(home + "/G");
+  Script("zebpick", "printf 'Shell and misc' > \"$ZEB_SESSION_DIR/pick\"");
+  Script("SLOWFAIL", "sleep 0.2; exit 3");
+  std::string bat = Batch("T.BAT", CrLf({"@echo off", "ZEBPICK", "CD \\G", "SLOWFAIL", "SAY \"hi there\"",
+                                        "MARK done"}));
+  const std::string log = root + "/audit.log";
+  for (const std::string& target : {log, root + "/no/such/dir/audit.log"}) {
+    SCOPED_TRACE(target);
+    fs::remove(logfile);
+    PtySession s;
+    PtyOptions o;
+    o.argv = {ZEB_BIN_DIR "/zebcmd", bat};
+    o.cwd = home;
+    const char* path = std::getenv("PATH");
+    o.env = {{"ZEB_DRIVES", "D=" + home}, {"ZEB_SESSION_DIR", session}, {"ZEB_LOG", target},
+             {"SSH_CONNECTION", "192.0.2.7 50022 192.0.2.1 22"},
+             {"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}};
+    ASSERT_TRUE(s.Start(o)) << s.Error();
+    ASSERT_EQ(s.WaitExit(10000), 0) << s.ScreenText();
+    EXPECT_EQ(Log(), "done\n");
+    const std::string message = "The audit log " + target + " cannot be written.";
+    if (target != log) {
+      ASSERT_TRUE(s.Find(message).has_value()) << s.ScreenText();
+      EXPECT_EQ(s.Output().find(message), s.Output().rfind(message)) << "said once";
+      continue;
+    }
+    EXPECT_FALSE(s.Find(message).has_value()) << s.ScreenText();
+    const std::vector<std::string> lines = Lines(ReadFile(log));
+    ASSERT_EQ(lines.size(), 3u) << ReadFile(log);
+    const std::string tty = "tty=/dev/pts/";
+    const char* commands[] = {"command=SLOWFAIL dir=" , "command=\"SAY \\\"hi there\\\"\" dir=",
+                              "command=\"MARK done\" dir="};
+    const int statuses[] = {3, 0, 0};
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const std::string& l = lines[i];
+      EXPECT_EQ(l.rfind("time=", 0), 0u) << l;
+      EXPECT_NE(l.find(" user=root " + tty), std::string::npos) << l;
+      EXPECT_NE(l.find(" client=192.0.2.7 topic=\"Shell and misc\" " + std::string(commands[i]) + home +
+                       "/G status=" + std::to_string(statuses[i]) + " duration="),
+                std::string::npos)
+          << l;
+    }
+    EXPECT_NE(lines[0].find("duration=0.2"), std::string::npos) << lines[0];
+    struct stat st;
+    ASSERT_EQ(stat(log.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_FALSE(fs::exists(session + "/pick")) << "the note is taken";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A session with an idle limit (ZEB_IDLE=1): PAUSE, and the terminate
+// question after a program ended by Ctrl+C, end the batch and zebcmd when
+// no key and no mouse report came for a second, with the line that says
+// why on a line of its own and the terminal's modes as they were; mouse
+// motion meanwhile counts as somebody being there. A program that ends
+// with the launcher's idle status ends the batch too.
+TEST_F(ZebcmdPty, AnIdleSessionEndsAtPauseAndAtTheQuestion) {
+  const std::string idle_text = kIdleLogoutText;
+  Script("WAITER", "echo waiting\nexec sleep 30");
+  Script("IDLER", "exit " + std::to_string(kExitEndBatch));
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    bool interrupt;  // Ctrl+C to the program, for the question
+    const char* prompt;
+  } cases[] = {
+      {"pause", {"@echo off", "MARK before", "PAUSE", "MARK after"}, false, "Press any key to continue . . ."},
+      {"question", {"@echo off", "MARK before", "WAITER", "MARK after"}, true, "Terminate batch job (Y/N)? "},
+      {"launcher's idle end", {"@echo off", "MARK before", "IDLER", "MARK after"}, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(logfile);
+    std::string bat = Batch("T.BAT", CrLf(c.lines));
+    PtySession s;
+    PtyOptions o;
+    o.argv = {ZEB_BIN_DIR "/zebcmd", bat};
+    o.cwd = home;
+    const char* path = std::getenv("PATH");
+    o.env = {{"ZEB_DRIVES", "D=" + home}, {"ZEB_IDLE", "1"},
+             {"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}};
+    ASSERT_TRUE(s.Start(o)) << s.Error();
+    if (c.interrupt) {
+      ASSERT_TRUE(s.WaitForText("waiting")) << s.ScreenText();
+      s.Pause(100);
+      s.Send("\x03");
+    }
+    if (c.prompt) {
+      ASSERT_TRUE(s.WaitForText(c.prompt)) << s.ScreenText();
+      // Motion for 1.5 s, one report every 250 ms: the wait goes on.
+      for (int i = 0; i < 6; ++i) {
+        s.MouseMove(5 + i, 10);
+        s.Pause(250);
+      }
+      EXPECT_TRUE(s.Running()) << s.ScreenText();
+    }
+    ASSERT_EQ(s.WaitExit(10000), 0) << s.ScreenText();
+    EXPECT_EQ(Log(), "before\n");
+    if (c.prompt) {
+      const auto at = s.Find(idle_text);
+      ASSERT_TRUE(at.has_value()) << s.ScreenText();
+      EXPECT_EQ(at->col, 0);
+      std::string prompt = c.prompt;
+      while (prompt.back() == ' ') prompt.pop_back();  // the screen's rows lose their trailing blanks
+      EXPECT_EQ(Rows(s.ScreenText())[at->row - 1], prompt) << s.ScreenText();
+    }
+    EXPECT_EQ(zebpty::TermiosString(s.CurrentTermios()), zebpty::TermiosString(s.InitialTermios()));
+    EXPECT_FALSE(s.SanitizerReported()) << s.Output();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// How often the terminal was asked for its status in an output stream.
+int StatusRequests(std::string_view out) {
+  int n = 0;
+  for (size_t at = out.find("\x1b[5n"); at != std::string_view::npos; at = out.find("\x1b[5n", at + 1)) ++n;
+  return n;
+}
+
+// zebcmd asks the terminal nothing between programs: the reports a program
+// left in flight are drained by the launcher that comes next (it is told
+// so, and drains them after its first frame), and after the launcher,
+// which drained its own, there is nothing to drain. The stand-in launcher
+// here logs what it was told, and never asks the terminal itself.
+TEST_F(ZebcmdPty, ZebcmdLeavesTheDrainToTheLauncherAfterIt) {
+  Script("MOUSER", "printf '\\033[?1000h\\033[?1006h'");
+  Script("zebpick", "echo \"launcher ${ZEB_STALE_REPORTS:-none}\" >> '" + logfile + "'");
+  std::string bat = Batch("T.BAT", CrLf({"@echo off", "MOUSER", "ZEBPICK", "ZEBPICK", "MARK x", "ZEBPICK"}));
+  PtySession s;
+  ASSERT_TRUE(Start(s, bat)) << s.Error();
+  ASSERT_EQ(s.WaitExit(10000), 0) << s.ScreenText();
+  EXPECT_EQ(Log(), "launcher 1\nlauncher none\nx\nlauncher 1\n");
+  EXPECT_EQ(StatusRequests(s.Output()), 0) << "no round trip of zebcmd's";
+}
+
+// The real launcher after a program that left a click and a key in flight
+// (typed while the program ran, unread): the click reaches nobody (else it
+// would choose the topic it hit), the key reaches the launcher's menu.
+TEST_F(ZebcmdPty, ALaunchersMenuGetsTheKeysButNotTheClicksLeftInFlight) {
+  std::string head;
+  BatchHeadText("D", "\\", head);
+  Batch("L.BAT", head);
+  WriteFile(home + "/ZEBSetup.set", "\\\r\nD011414040015050050050050050050150\r\n", 0644);
+  std::string menu;
+  for (int i = 1; i <= 6; ++i) menu += zebtest::MenuLine("Topic " + std::to_string(i), "SUB.ZEB") + "\r\n";
+  WriteFile(home + "/Menu.ZEB", menu, 0644);
+  WriteFile(home + "/SUB.ZEB", zebtest::MenuLine("Run the clicker", "CLICKER", "\\") + "\r\n", 0644);
+  Script("CLICKER", "echo clicker ready\nsleep 0.5\necho clicker done >> '" + logfile + "'");
+  PtySession s;
+  PtyOptions o;
+  o.argv = {ZEB_BIN_DIR "/zebcmd", "L.BAT"};
+  o.cwd = home;
+  const char* path = std::getenv("PATH");
+  o.env = {{"ZEB_DRIVES", "D=" + home},
+           {"PATH", std::string(ZEB_BIN_DIR) + ":" + bin + ":" + (path ? path : "/usr/bin:/bin")}};
+  ASSERT_TRUE(s.Start(o)) << s.Error();
+  ASSERT_TRUE(s.WaitForText("Topic 6")) << s.ScreenText();
+  const auto topic1 = s.Find("Topic 1");
+  const auto topic2 = s.Find("Topic 2");
+  const auto topic3 = s.Find("Topic 3");
+  ASSERT_TRUE(topic1 && topic2 && topic3) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForAttr(topic1->row, topic1->col, 0x4E)) << "the bar on the first topic";
+  const int plain = s.Attr(topic2->row, topic2->col);
+  s.Send(zebpty::key::Enter);
+  ASSERT_TRUE(s.WaitForText("Run the clicker")) << s.ScreenText();
+  s.Send(zebpty::key::Enter);
+  ASSERT_TRUE(s.WaitForText("clicker ready")) << s.ScreenText();
+  s.MousePress(topic3->row, topic3->col);
+  s.Pause(60);
+  s.MouseRelease(topic3->row, topic3->col);
+  s.Send(zebpty::key::Down);
+  ASSERT_TRUE(s.WaitUntil([&] { return Log() == "clicker done\n"; })) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForText("Topic 6")) << s.ScreenText();
+  s.WaitQuiet(300);
+  EXPECT_FALSE(s.Find("Run the clicker").has_value()) << "the click chose a topic\n" << s.ScreenText();
+  EXPECT_EQ(s.Attr(topic1->row, topic1->col), plain) << s.ScreenText();
+  EXPECT_EQ(s.Attr(topic2->row, topic2->col), 0x4E) << "Down moved the bar\n" << s.ScreenText();
+  s.SendEsc();
+  EXPECT_EQ(s.WaitExit(), 0) << s.ScreenText();
+}
+
+}  // namespace
+
+namespace {
+
+// The command lines that the help text (files/ZEBHelp.txt, "3. Menu files":
+// how a command line runs, and the pause marker) gives as examples, as the
+// launcher puts them into L.BAT: each runs through zebcmd as the help text
+// says, and EXIT ends zebcmd.
+TEST_F(ZebcmdPty, TheHelpTextsShellLineExamplesRun) {
+  fs::create_directory(home + "/D");
+  for (const char* f : {"a", "b", "c"}) WriteFile(home + "/D/" + f, "", 0644);
+  std::string bat = Batch("T.BAT", CrLf({"@echo off", "CD \\D", "uname -s; uname -m", "ls -l | wc -l ", "PAUSE",
+                                        "EXIT", "MARK not reached"}));
+  PtySession s;
+  ASSERT_TRUE(Start(s, bat)) << s.Error();
+  ASSERT_TRUE(s.WaitForText("Press any key to continue . . .")) << s.ScreenText();
+  s.Send("x");
+  ASSERT_EQ(s.WaitExit(10000), 0) << s.ScreenText();
+  const std::vector<std::string> rows = Rows(s.ScreenText());
+  EXPECT_EQ(rows[0] + "\n" + rows[1] + "\n", ShellOutput("uname -s; uname -m")) << s.ScreenText();
+  EXPECT_EQ(rows[2], "4") << "the total line and three files\n" << s.ScreenText();
+  EXPECT_EQ(rows[3], "Press any key to continue . . .");
+  EXPECT_EQ(rows[4], "");
+  EXPECT_EQ(Log(), "");
+}
+
+}  // namespace

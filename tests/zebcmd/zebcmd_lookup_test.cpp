@@ -318,3 +318,17 @@ TEST(ZebcmdProgram, WhetherALineIsOneCommand) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shell's own first words, which name no program: reserved words,
+// builtins, assignments, a subshell; anything else is looked up.
+TEST(ZebcmdProgram, TheShellsOwnWords) {
+  for (const char* w : {"if", "for", "while", "{", "!", "trap", "export", "set", "exec", "read", ".",
+                        "LANG=C", "X=", "_a1=x", "(cd", "("})
+    EXPECT_TRUE(IsShellWord(w)) << w;
+  for (const char* w : {"", "IF", "For", "TRAP", "ls", "=x", "1X=2", "a-b=c", "D:\\X", "zebpick"})
+    EXPECT_FALSE(IsShellWord(w)) << w;
+}
+
+}  // namespace
