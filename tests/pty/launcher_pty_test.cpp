@@ -1044,19 +1044,18 @@ TEST_F(LauncherPty, ALockedMainMenuCannotBeLeft) {
 }
 
 // In a session the chosen topic, without its padding, is noted for the
-// audit log while its command runs; outside a session nothing is noted.
+// audit log, whose line for the command names it; outside a session there
+// is no topic to name.
 TEST_F(LauncherPty, APickIsNotedForTheSession) {
-  const std::string session = root + "/session";
+  const std::string session = root + "/session", audit = root + "/audit";
   fs::create_directory(session);
-  Script("NOTE", "cat '" + session + "/pick' > '" + root + "/noted' 2>/dev/null; pwd >> '" + logfile + "'");
-  WriteFile(home + "/TOOLS.ZEB", CrLf({MenuLine("Note the pick", "NOTE", "\\")}), 0644);
+  WriteFile(home + "/TOOLS.ZEB", CrLf({MenuLine("Note the pick", "WHERE", "\\")}), 0644);
   for (bool inSession : {true, false}) {
     SCOPED_TRACE(inSession ? "in a session" : "outside a session");
     WriteFile(logfile, "");
-    fs::remove(root + "/noted");
-    fs::remove(session + "/pick");
+    fs::remove(audit);
     PtySession s;
-    zebpty::EnvList env;
+    zebpty::EnvList env = {{kSessionLogVar, audit}};
     if (inSession) env.push_back({kSessionDirVar, session});
     Start(s, {ZEB_BIN_DIR "/zebcmd", "L.BAT"}, 25, env);
     ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
@@ -1066,10 +1065,13 @@ TEST_F(LauncherPty, APickIsNotedForTheSession) {
     ASSERT_TRUE(s.WaitForTextAt(0, 4, "Note the pick", kWait)) << s.ScreenText();
     s.Send(zebpty::key::Enter);
     ASSERT_TRUE(s.WaitUntil([&] { return Log().size() > 0; }, kWait)) << s.ScreenText();
-    EXPECT_EQ(ReadFile(root + "/noted"), inSession ? "Note the pick" : "");
     ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
     s.SendEsc();
     Finish(s);
+    const std::string line = ReadFile(audit);
+    EXPECT_NE(line.find(inSession ? " topic=\"Note the pick\" command=\"WHERE " : " topic=\"\" command=\"WHERE "),
+              std::string::npos)
+        << line;
   }
 }
 
