@@ -180,6 +180,12 @@ std::string TopicForLog(const std::string& topic) {
 }
 }  // namespace
 
+namespace {
+// The launch batch file: "L.Bat" in the home, or in a session of its own
+// the session's copy that the interpreter runs.
+std::string BatchName = kBatchFileName;
+}  // namespace
+
 void CutBatchFile() {
   FromBatch = false;
   OtherBatch = false;
@@ -187,11 +193,13 @@ void CutBatchFile() {
   RunningHead.clear();
   BatchLineEnd = "\r\n";
   SetExitStatusOverride(-1);
+  BatchName = SessionBatchFile();
+  if (BatchName.empty()) BatchName = kBatchFileName;
   std::string host;
   uint64_t offset = 0;
   if (!RunningBatch(host, offset)) return;
   TextFile f;
-  Assign(f, kBatchFileName);
+  Assign(f, BatchName);
   if (!IsHostFile(f, host)) {
     // The interpreter reads another file (the head did not lead to the
     // home, or another batch file started the launcher): a block written
@@ -218,7 +226,7 @@ void WriteBatchHead() {
   std::string lines[kBatchHeadLineCount];
   BatchHeadLines(LauncherSettings.HomeDrive, LauncherSettings.HomeDir, lines);
   TextFile f;
-  Assign(f, kBatchFileName);
+  Assign(f, BatchName);
   // What is on the disk: after the cut, the head that is running; else the
   // file's first bytes, as many as the longest head takes.
   std::string onDisk = RunningHead;
@@ -240,7 +248,7 @@ void WriteBatchHead() {
     ReportCode(code);
     return;
   }
-  Assign(PendingHead, kBatchFileName);
+  Assign(PendingHead, BatchName);
   Rewrite(PendingHead);
   Write(PendingHead, wanted);
   Flush(PendingHead);
@@ -273,7 +281,7 @@ void LoadSubMenu() {
 void AppendLaunchCommands() {
   const MenuEntry& entry = SubMenuTable[CurrentEntry];
   TextFile f;
-  Assign(f, kBatchFileName);
+  Assign(f, BatchName);
   Append(f);
   CheckIOError();
 

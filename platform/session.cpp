@@ -1,10 +1,18 @@
 #include "platform/session.h"
 
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+
+#include "platform/batchlink.h"
+#include "platform/dos.h"
+#include "platform/hostpath.h"
 
 namespace {
 struct SessionState {
@@ -17,6 +25,12 @@ const char* Env(const char* name) {
   return v && *v ? v : nullptr;
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 std::string PickFile() {
   std::string dir = SessionDir();
   return dir.empty() ? std::string() : dir + "/pick";
@@ -26,6 +40,33 @@ std::string PickFile() {
 std::string SessionDir() {
   const char* v = Env(kSessionDirVar);
   return v ? std::string(v) : std::string();
+}
+
+// Drive C: is the host's root, so every host path has a DOS path from C:\.
+bool DosPathOfHost(const std::string& host_path, std::string& dos_path) {
+  char real[PATH_MAX];
+  if (!realpath(host_path.c_str(), real)) return false;
+  std::string dos = "C:", parent = "/";
+  for (std::string_view piece : SplitPath(real, "/")) {
+    const std::string name(piece);
+    if (name.front() == '.') return false;  // not in the DOS view
+    dos += "\\" + DosNameOf(parent, name);
+    parent = JoinHostPath(parent, name);
+  }
+  if (dos == "C:") dos = "C:\\";
+  std::string back;
+  if (DosToHost(dos, back) != 0 || !SameFile(back, real)) return false;
+  dos_path = dos;
+  return true;
+}
+
+std::string SessionBatchFile() {
+  const std::string dir = SessionDir();
+  std::string host, dos;
+  uint64_t offset = 0;
+  if (dir.empty() || !RunningBatch(host, offset)) return {};
+  if (!SameFile(HostDirName(host), dir) || !DosPathOfHost(host, dos)) return {};
+  return dos;
 }
 
 bool SessionLocked() {

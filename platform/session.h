@@ -13,6 +13,17 @@ constexpr const char* kSessionLogVar = "ZEB_LOG";          // "syslog" or a file
 
 // The session's private directory; empty outside a session.
 std::string SessionDir();
+// The DOS path (from C:\) under which the programs' DOS view reaches a host
+// file or directory; false when the view cannot name it (a hidden name on
+// the way, or a name whose alias leads elsewhere).
+bool DosPathOfHost(const std::string& host_path, std::string& dos_path);
+
+// The launch batch file of a session: the DOS path of the batch file that
+// the interpreter runs when that is the session's own copy (a file in the
+// session directory); empty outside a session or when the interpreter runs
+// another file. The launcher rewrites this file instead of the home's.
+std::string SessionBatchFile();
+
 // Lock-down: the main menu cannot be left, a program's Ctrl+C goes back to
 // the menu, shell escapes meet a refused command.
 bool SessionLocked();

@@ -2,8 +2,8 @@
 //
 //   platform/           the emulated PC and its terminal backend: includes
 //                       platform/ only (and the system's headers).
-//   zebcmd/, zebterm/   programs of the platform: their own folder and
-//                       platform/, POSIX included.
+//   zebcmd/, zebterm/,  programs of the platform: their own folder and
+//   zebrant/            platform/, POSIX included.
 //   common/             the shared units: common/ and the PC's headers of
 //                       platform/.
 //   launcher/, editor/, one program each: their own folder, common/ and the
@@ -42,6 +42,7 @@ const std::vector<Room> kRooms = {
     {"platform", {"platform"}, false},
     {"zebcmd", {"zebcmd", "platform"}, false},
     {"zebterm", {"zebterm", "platform"}, false},
+    {"zebrant", {"zebrant", "platform"}, false},
     {"common", {"common", "platform"}, true},
     {"launcher", {"launcher", "common", "platform"}, true},
     {"editor", {"editor", "common", "platform"}, true},
