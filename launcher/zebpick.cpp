@@ -35,6 +35,7 @@ std::string& RunningHead = Launcher.RunningHead;
 std::string& BatchLineEnd = Launcher.BatchLineEnd;
 TextFile& PendingHead = Launcher.PendingHead;
 bool& HeadPending = Launcher.HeadPending;
+std::string& BatchName = Launcher.BatchName;
 
 // The line end of the first line in bytes: CR LF, LF or CR; CR LF when
 // there is none.
@@ -178,12 +179,6 @@ std::string TopicForLog(const std::string& topic) {
   const std::string text = last == std::string::npos ? std::string() : topic.substr(0, last + 1);
   return Cp437ToLocaleText(text);
 }
-}  // namespace
-
-namespace {
-// The launch batch file: "L.Bat" in the home, or in a session of its own
-// the session's copy that the interpreter runs.
-std::string BatchName = kBatchFileName;
 }  // namespace
 
 void CutBatchFile() {

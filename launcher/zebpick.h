@@ -34,6 +34,9 @@ struct LauncherState {
   // The settings the launcher runs with.
   Settings LauncherSettings;
 
+  // The launch batch file: "L.Bat" in the home, or in a session of its own
+  // the session's copy that the interpreter runs.
+  std::string BatchName = "L.Bat";
   // The launch batch file as the interpreter that runs it left it to the
   // launcher: set when the interpreter runs "L.Bat" itself and the cut after
   // the launcher's line worked.
