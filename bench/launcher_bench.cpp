@@ -125,7 +125,8 @@ bool FullMenu(PtySession& s) {
 }
 
 // Counts the parts of a terminal output stream: printable bytes, cursor
-// moves (CSI ... H/G/d/f), colour changes (CSI ... m), other sequences.
+// moves (CSI ... H/G/d/f, and C/D along a row), colour changes (CSI ... m),
+// other sequences.
 struct Parts {
   int printable = 0, moves = 0, colours = 0, other = 0;
 };
@@ -137,7 +138,7 @@ Parts Dissect(const std::string& out) {
       size_t j = i + 2;
       while (j < out.size() && !(out[j] >= 0x40 && out[j] <= 0x7E)) ++j;
       char f = j < out.size() ? out[j] : 0;
-      if (f == 'H' || f == 'G' || f == 'd' || f == 'f') ++p.moves;
+      if (f == 'H' || f == 'G' || f == 'd' || f == 'f' || f == 'C' || f == 'D') ++p.moves;
       else if (f == 'm') ++p.colours;
       else ++p.other;
       i = j + 1;
@@ -352,6 +353,7 @@ int main(int argc, char** argv) {
     std::vector<double> bytes;
     Parts worst;
     size_t worst_bytes = 0;
+    std::string worst_out;
     const char* keys[] = {zebpty::key::Down, zebpty::key::Right, zebpty::key::Up, zebpty::key::Left};
     int cur = 1;
     const int moves[] = {1, 25, -1, -25};
@@ -368,16 +370,22 @@ int main(int argc, char** argv) {
       if (s.BytesReceived() >= worst_bytes) {
         worst_bytes = s.BytesReceived();
         worst = Dissect(s.Output());
+        worst_out = s.Output();
       }
       cur = next;
     }
     std::printf("bytes per bar move (two 20-cell entries):\n");
     std::printf("  median %.0f, most %zu: %d printable, %d cursor moves, %d colour changes, %d other\n",
                 Median(bytes), worst_bytes, worst.printable, worst.moves, worst.colours, worst.other);
-    std::printf("  bound: 40 printable, 2 cursor moves, 2 colour changes -> %s\n",
-                worst.printable <= 40 && worst.moves <= 2 && worst.colours <= 2 && worst.other == 0
+    // The moves: to each of the two entries, and the cursor (hidden) back to
+    // the bar's first cell, where screen readers look for the selection.
+    std::printf("  bound: 40 printable, 3 cursor moves, 2 colour changes -> %s\n",
+                worst.printable <= 40 && worst.moves <= 3 && worst.colours <= 2 && worst.other == 0
                     ? "within"
                     : "EXCEEDED");
+    std::string shown;
+    for (char c : worst_out) shown += c == '\x1b' ? std::string("\\e") : std::string(1, c);
+    std::printf("  the most: %s\n", shown.c_str());  // ESC shown as \e
 
     double c0 = s.CpuMs();
     auto t0 = Clock::now();

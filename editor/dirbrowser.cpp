@@ -10,7 +10,8 @@
 #include "platform/dos.h"
 #include "platform/textfile.h"
 
-BrowserPage Page;
+BrowserState Browser;
+BrowserPage& Page = Browser.Page;
 
 namespace {
 
@@ -22,13 +23,10 @@ constexpr char kDoubleLine = '\xCD';
 constexpr int kCellWidth = 13;  // one name cell of the grid
 constexpr int kTopSideCover = 20;  // CDh over the reading message
 constexpr uint16_t kMonochromeSegment = 0xB000;
+constexpr int kBeepHz = 220;
+constexpr int kBeepMs = 200;  // the editor's beep
 
-// The state of one call: its normalised options, its mask and directory
-// text, and the search that the pages continue.
-BrowserOptions Opt;
-std::string Mask;
-std::string* Dir = nullptr;
-SearchRec Search;
+BrowserOptions& Opt = Browser.Opt;
 
 bool IsDirectory(const DirEntry& e) { return (e.EntryAttr & faDirectory) != 0; }
 
@@ -39,21 +37,22 @@ std::string PadTo(std::string s, size_t width) {
   return s;
 }
 
+void Beep() {
+  Sound(kBeepHz);
+  Delay(kBeepMs);
+  NoSound();
+}
+
+const DirEntry& Slot(int k) { return Page.Slots[static_cast<size_t>(k - 1)]; }
+
 void DrawBrowserFrame() {
   DrawFilledFrame(Opt.ListLeft, Opt.ListTop, BrowserRight(Opt), BrowserBottom(Opt), Opt.ListFrameColor,
                   Opt.ListBackColor, Opt.ListFrameStyle);
 }
 
-void DrawEntry(int k) {
-  const DirEntry& e = Page.Slots[static_cast<size_t>(k - 1)];
-  int column = 0, row = 0;
-  EntryPlace(Opt, k, column, row);
-  int fore = IsDirectory(e) ? Opt.DirNameColor : Opt.FileNameColor;
-  std::string text(1, ' ');
-  text += PadTo(e.EntryName, kCellWidth);
-  PutText(column, row, MakeAttribute(fore, Opt.ListBackColor), text);
-}
+void DrawEntry(int k) { DrawListEntry(BrowserEntryLook(Opt, Slot(k), k, false)); }
 
+// The bar on entry k with the info line, or "No File(s)" on an empty page.
 void DrawHighlight(int k) {
   const DirEntry& first = Page.Slots[0];
   if (Page.EntriesOnPage == 0) {
@@ -63,19 +62,19 @@ void DrawHighlight(int k) {
     KeepRowInView(Opt.ListTop + 1);
     return;
   }
-  const DirEntry& e = Page.Slots[static_cast<size_t>(k - 1)];
-  int column = 0, row = 0;
-  EntryPlace(Opt, k, column, row);
-  int fore = IsDirectory(e) ? Opt.DirNameColor : Opt.BarTextColor;
-  std::string bar = PadTo(std::string(1, kRightTriangle) + e.EntryName, kCellWidth) + kLeftTriangle;
-  PutText(column, row, MakeAttribute(fore, Opt.BarBackColor), bar);
-  // The cursor is off and elsewhere: on a terminal too short for the whole
-  // screen it is the bar's row that must stay in view.
-  KeepRowInView(row);
+  const DirEntry& e = Slot(k);
+  ShowListBar(BrowserEntryLook(Opt, e, k, true));
   if (Opt.ShowInfoLine == 0) return;
+  int fore = IsDirectory(e) ? Opt.DirNameColor : Opt.BarTextColor;
   int infoFore = VideoSegment == kMonochromeSegment ? Opt.BarBackColor : fore;
   PutText(Opt.ListLeft + 1, Opt.ListTop + 1, MakeAttribute(infoFore, Opt.ListBackColor),
-          CentreInWidth(BrowserInfoText(e, *Dir), GridWidth()));
+          CentreInWidth(BrowserInfoText(e, Browser.Directory), GridWidth()));
+}
+
+void MoveBarTo(int k) {
+  DrawEntry(Page.HighlightIndex);
+  Page.HighlightIndex = static_cast<uint8_t>(k);
+  DrawHighlight(k);
 }
 
 void ClearSlots() {
@@ -84,15 +83,16 @@ void ClearSlots() {
 
 void FillBrowserPage() {
   Page.EntriesOnPage = 0;
-  if (Page.PageNumber == 1) FindFirst(*Dir + Mask, Opt.SearchAttributes, Search);
+  if (Page.PageNumber == 1) FindFirst(Browser.Directory + Browser.Mask, Opt.SearchAttributes, Browser.Search);
   const int capacity = Opt.NameColumns * Opt.NameRows;
+  SearchRec& search = Browser.Search;
   while (Page.EntriesOnPage < capacity && DosError == 0) {
     DirEntry& slot = Page.Slots[Page.EntriesOnPage];
-    slot.EntryName = Search.Name.substr(0, 12);
-    slot.EntrySize = Search.Size;
-    slot.EntryTime = Search.Time;
-    slot.EntryAttr = Search.Attr;
-    FindNext(Search);
+    slot.EntryName = search.Name.substr(0, 12);
+    slot.EntrySize = search.Size;
+    slot.EntryTime = search.Time;
+    slot.EntryAttr = search.Attr;
+    FindNext(search);
     // "." is dropped: its slot is taken again by the next entry.
     if (slot.EntryName != ".") ++Page.EntriesOnPage;
   }
@@ -101,7 +101,7 @@ void FillBrowserPage() {
 
 void ShowPage() {
   for (int k = 1; k <= Page.EntriesOnPage; ++k) DrawEntry(k);
-  bool subdirectory = Dir->size() > 3;
+  bool subdirectory = Browser.Directory.size() > 3;
   Page.HighlightIndex = (Page.EntriesOnPage > 1 && subdirectory && Opt.SkipParentEntry) ? 2 : 1;
   DrawHighlight(Page.HighlightIndex);
 }
@@ -122,7 +122,7 @@ void ReadBrowserPage(int n) {
   FillBrowserPage();
   const uint8_t frameAttr = MakeAttribute(Opt.ListFrameColor, Opt.ListBackColor);
   PutText(Opt.ListLeft + 1, Opt.ListTop, frameAttr, std::string(kTopSideCover, kDoubleLine));
-  PutText(Opt.ListLeft + 1, Opt.ListTop, frameAttr, BrowserTitle(*Dir, Mask, Opt.NameColumns));
+  PutText(Opt.ListLeft + 1, Opt.ListTop, frameAttr, BrowserTitle(Browser.Directory, Browser.Mask, Opt.NameColumns));
   ShowPage();
   std::string help = BrowserHelpLine(Page.EntriesOnPage, Page.PageNumber, Page.MorePages);
   if (static_cast<int>(help.size()) < GridWidth() + 2) PutText(Opt.ListLeft + 1, BrowserBottom(Opt), frameAttr, help);
@@ -143,21 +143,31 @@ bool EnterDirectory(std::string& directory) {
   return true;
 }
 
-// Enter or the left button on the bar. Returns true when the browser ends.
+// Enter or the left button on the bar. Returns true when the browser ends
+// with the entry's name as the result. A file that the caller's mask does
+// not match (once a directory is entered, every file is listed) is not
+// picked; nor is a directory entered that cannot be (it went away since it
+// was listed, or it may not be entered). Both beep and leave the list as it
+// is.
 bool AcceptHighlighted(std::string& result) {
-  const DirEntry& e = Page.Slots[static_cast<size_t>(Page.HighlightIndex - 1)];
+  const DirEntry& e = Slot(Page.HighlightIndex);
   if (!IsDirectory(e)) {
+    if (!DosMaskMatches(Browser.CallerMask, e.EntryName)) {
+      Beep();
+      return false;
+    }
     result = e.EntryName;
     return true;
   }
-  // A directory that cannot be entered (it went away since it was listed,
-  // or it may not be entered) leaves the list as it is.
-  if (ChangeDir(e.EntryName) != 0) return false;
+  if (ChangeDir(e.EntryName) != 0) {
+    Beep();
+    return false;
+  }
   std::string current;
   GetDir(0, current);
   if (current.empty() || current.back() != '\\') current += '\\';
-  *Dir = current;
-  Mask = "*.*";
+  Browser.Directory = current;
+  Browser.Mask = "*.*";
   DrawBrowserFrame();
   ReadBrowserPage(1);
   result.clear();
@@ -166,39 +176,35 @@ bool AcceptHighlighted(std::string& result) {
 
 void RunKeyLoop(std::string& result) {
   for (;;) {
-    KeyCode code = ReadKeyCode();
-    if (Page.EntriesOnPage == 0) {
-      result.assign(1, kEscResult);
-      return;
+    const KeyCode code = ReadKeyCode();
+    // A button pressed on a name chooses what it hits: the bar goes there
+    // first, then the button acts as it does anywhere.
+    int from = Page.HighlightIndex;
+    int16_t column = 0, row = 0;
+    if (ButtonCell(column, row)) {
+      const int hit = BrowserEntryAtCell(Opt, Page.EntriesOnPage, column, row);
+      if (hit != 0) from = hit;
     }
-    switch (code) {
-      case KeyPgUp:
-        if (Page.PageNumber > 1) ReadBrowserPage(Page.PageNumber - 1);
-        continue;
-      case KeyPgDn:
-        if (Page.MorePages) ReadBrowserPage(Page.PageNumber + 1);
-        continue;
-      case KeyEnter:
-      case MouseLeftButton:
-        if (AcceptHighlighted(result)) return;
-        continue;
-      case KeyEsc:
-      case MouseRightButton:
-        if (Opt.AllowEscape) {
-          result.assign(1, kEscResult);
-          return;
-        }
-        continue;
-      default:
+    int next = from;
+    BrowserOutcome outcome = BrowserOutcome::Stay;
+    BrowserKey(Opt, Page.EntriesOnPage, Page.PageNumber, Page.MorePages, from, code, next, outcome);
+    if (next != Page.HighlightIndex) MoveBarTo(next);
+    switch (outcome) {
+      case BrowserOutcome::Stay:
         break;
+      case BrowserOutcome::PageBack:
+        ReadBrowserPage(Page.PageNumber - 1);
+        break;
+      case BrowserOutcome::PageOn:
+        ReadBrowserPage(Page.PageNumber + 1);
+        break;
+      case BrowserOutcome::Accepted:
+        if (AcceptHighlighted(result)) return;
+        break;
+      case BrowserOutcome::Escaped:
+        result.assign(1, kEscResult);
+        return;
     }
-    int k = Page.HighlightIndex;
-    bool moved = false;
-    MoveHighlight(code, Opt.NameColumns, Opt.NameRows, Page.EntriesOnPage, k, moved);
-    if (!moved) continue;
-    DrawEntry(Page.HighlightIndex);
-    Page.HighlightIndex = static_cast<uint8_t>(k);
-    DrawHighlight(k);
   }
 }
 
@@ -330,22 +336,83 @@ std::string CentreInWidth(const std::string& text, int width) {
          std::string(static_cast<size_t>(width - length - left), ' ');
 }
 
+int BrowserEntryAtCell(const BrowserOptions& o, int entries, int column, int row) {
+  for (int k = 1; k <= entries; ++k) {
+    int c = 0, r = 0;
+    EntryPlace(o, k, c, r);
+    if (row == r && column >= c && column < c + kCellWidth) return k;
+  }
+  return 0;
+}
+
+ListEntryLook BrowserEntryLook(const BrowserOptions& o, const DirEntry& e, int k, bool bar) {
+  ListEntryLook look;
+  EntryPlace(o, k, look.FirstColumn, look.Row);
+  const bool directory = IsDirectory(e);
+  std::string text;
+  uint8_t attr = 0;
+  if (bar) {
+    text = PadTo(std::string(1, kRightTriangle) + e.EntryName, kCellWidth) + kLeftTriangle;
+    attr = MakeAttribute(directory ? o.DirNameColor : o.BarTextColor, o.BarBackColor);
+  } else {
+    text.assign(1, ' ');
+    text += PadTo(e.EntryName, kCellWidth);
+    attr = MakeAttribute(directory ? o.DirNameColor : o.FileNameColor, o.ListBackColor);
+  }
+  look.Runs[0] = ListRun{look.FirstColumn, text, attr};
+  look.RunCount = 1;
+  return look;
+}
+
+void BrowserKey(const BrowserOptions& o, int entries, int16_t page, bool morePages, int k, KeyCode code,
+                int& next, BrowserOutcome& outcome) {
+  next = k;
+  outcome = BrowserOutcome::Stay;
+  if (entries == 0) {
+    outcome = BrowserOutcome::Escaped;
+    return;
+  }
+  switch (code) {
+    case KeyPgUp:
+      if (page > 1) outcome = BrowserOutcome::PageBack;
+      return;
+    case KeyPgDn:
+      if (morePages) outcome = BrowserOutcome::PageOn;
+      return;
+    case KeyEnter:
+    case MouseLeftButton:
+      outcome = BrowserOutcome::Accepted;
+      return;
+    case KeyEsc:
+    case MouseRightButton:
+      if (o.AllowEscape) outcome = BrowserOutcome::Escaped;
+      return;
+    default: {
+      bool moved = false;
+      MoveHighlight(code, o.NameColumns, o.NameRows, entries, next, moved);
+      return;
+    }
+  }
+}
+
 void BrowseDirectory(std::string& result, std::string& directory, const std::string& mask,
                      const BrowserOptions& options) {
-  Mask = mask;
+  Browser = BrowserState{};
+  Browser.Mask = mask;
+  Browser.CallerMask = mask;
   Opt = options;
   result.clear();
   if (!EnterDirectory(directory)) return;
   if (MemAvail() < kBrowserSlots * kBrowserSlotBytes) return;
   Page.Slots.assign(kBrowserSlots, DirEntry{});
-  Dir = &directory;
+  Browser.Directory = directory;
   NormaliseBrowserOptions(Opt);
   DrawBrowserFrame();
   Page.PageNumber = 1;
   ReadBrowserPage(1);
   RunKeyLoop(result);
-  KeepRowInView(0);
+  LeaveListBar();
+  directory = Browser.Directory;
   Page.Slots.clear();
   Page.Slots.shrink_to_fit();
-  Dir = nullptr;
 }

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "common/keymouse.h"
+#include "common/listbar.h"
+#include "platform/dos.h"
 
 // The caller's choice of place, size, colours and behaviour. BrowseDirectory
 // works on a normalised copy; the caller's record never changes.
@@ -50,9 +52,29 @@ struct BrowserPage {
   bool MorePages = false;
 };
 
-// The list of the call in progress (and of the last call, once it is over:
-// its slots are released).
-extern BrowserPage Page;
+// How a key leaves the browser's loop, or what it asks of it.
+enum class BrowserOutcome {
+  Stay,      // the bar moved or stayed: read the next key
+  PageBack,  // PgUp with a page before this one
+  PageOn,    // PgDn with more pages
+  Accepted,  // Enter or the left button on the entry under the bar
+  Escaped,   // Esc or the right button where allowed; any key on an empty page
+};
+
+// The unit's state, all of it: a test starts afresh with Browser = {}. A
+// call works on its own copies of the caller's options, mask and directory
+// text, and hands the directory text back when it returns.
+struct BrowserState {
+  BrowserOptions Opt;       // normalised
+  std::string CallerMask;   // the caller's mask: a file picked must match it
+  std::string Mask;         // the mask listed now ("*.*" once a directory is entered)
+  std::string Directory;    // the directory listed, with its trailing backslash
+  SearchRec Search;         // the search that the pages continue
+  BrowserPage Page;         // the list of the call in progress (its slots
+                            // are released when the call is over)
+};
+extern BrowserState Browser;
+extern BrowserPage& Page;
 
 // The unit's start-up, after InitKeyMouse: a mouse movement code needs the
 // pointer more than 3 cells left or right of the centre.
@@ -63,7 +85,10 @@ void InitDirBrowser();
 // name (the current directory is the one listed last, and directory holds
 // its path with a trailing backslash); or the one character Esc (27) when
 // the user left; or empty when the directory cannot be made current or the
-// slots cannot be had (nothing is drawn then).
+// slots cannot be had (nothing is drawn then). Once a directory is entered
+// every file is listed, but only a file that mask matches is picked: another
+// one, or a directory that cannot be entered, beeps and the list stays. A
+// button pressed on a name first moves the bar there.
 void BrowseDirectory(std::string& result, std::string& directory, const std::string& mask,
                      const BrowserOptions& options);
 
@@ -82,6 +107,16 @@ void EntryPlace(const BrowserOptions& options, int k, int& column, int& row);
 // columns and rows rows, from entry k. moved is false when the code does
 // nothing (k then stays).
 void MoveHighlight(KeyCode code, int columns, int rows, int entries, int& k, bool& moved);
+// The key step: what one code does with the bar on entry k of a page of
+// entries entries (with `morePages` after it, on page `page`): the entry
+// the bar goes to (next) and the outcome.
+void BrowserKey(const BrowserOptions& options, int entries, int16_t page, bool morePages, int k,
+                KeyCode code, int& next, BrowserOutcome& outcome);
+// The entry of a page of entries entries whose name cell (13 cells from its
+// place) covers the screen cell, or 0.
+int BrowserEntryAtCell(const BrowserOptions& options, int entries, int column, int row);
+// Entry k of a page holding entry e, drawn plain or as the bar.
+ListEntryLook BrowserEntryLook(const BrowserOptions& options, const DirEntry& e, int k, bool bar);
 // The title on the frame's top side.
 std::string BrowserTitle(const std::string& directory, const std::string& mask, int columns);
 // The help line on the frame's bottom side.

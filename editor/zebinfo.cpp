@@ -168,7 +168,9 @@ void ChooseMenuFile() {
     }
   }
   DrawFilledFrame(7, 10, 74, 19, Fore(), Back(), 4);
-  WriteColoured(8, 10, Fore(), Back(), "Directory " + WithBackslash(directory) + kMenuMask);
+  // The directory text stops before the frame's top-right corner, as the
+  // browser's title does.
+  WriteColoured(8, 10, Fore(), Back(), ("Directory " + WithBackslash(directory) + kMenuMask).substr(0, 66));
   WriteCentred(14, Fore(), Back(), "No files found...");
   while (!AskNewMenuFile()) {
   }

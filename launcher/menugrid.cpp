@@ -1,45 +1,17 @@
 #include "launcher/menugrid.h"
 
-#include "common/ioerror.h"
-#include "common/wincursor.h"
-#include "launcher/zebpick.h"
 #include "platform/crt.h"
-#include "platform/program.h"
-
-GridGeometry Grid;
 
 namespace {
-const std::string& TopicOf(int16_t index) {
-  const MenuEntry* table = MenuLevel == MenuLevelKind::Main ? MainMenuTable : SubMenuTable;
-  return table[index].Topic;
+int16_t Rows(const GridGeometry& grid) {
+  return grid.RowsPerColumn > 0 ? grid.RowsPerColumn : static_cast<int16_t>(1);
 }
 
-[[noreturn]] void StopInvalidFile() {
-  FinishBatchHead();
-  ResetScreen();
-  WriteLn("*** Invalid file ***");
-  Write("Press any key to end program.");
-  if (ReadKey() == 0) ReadKey();  // an extended key: its scan code too
-  ClrScr();
-  ProgramEnd(0);
-}
-
-[[noreturn]] void LeaveMainMenu() {
-  TextColor(LauncherSettings.DosTextColor);
-  CursorOn();
-  TextBackground(LauncherSettings.DosBackgroundColor);
-  ClrScr();
-  ProgramEnd(0);
-}
-
-void SetNormalColours() {
-  TextColor(LauncherSettings.TextColor);
-  TextBackground(LauncherSettings.BackgroundColor);
-}
-
-void SetBarColours() {
-  TextColor(LauncherSettings.TextOnBarColor);
-  TextBackground(LauncherSettings.BarColor);
+// The console's colours as the bar's attribute names them (the settings'
+// numbers give the same attribute through TextColor and TextBackground).
+void SetColoursOf(uint8_t attr) {
+  TextColor((attr & 0x0F) | ((attr & 0x80) ? 0x10 : 0));
+  TextBackground((attr >> 4) & 0x07);
 }
 }  // namespace
 
@@ -49,67 +21,76 @@ void ComputeGrid(int16_t count, GridGeometry& grid) {
   grid.LeftMargin = static_cast<int16_t>(80 - 3 * grid.ColumnWidth);
 }
 
-void EntryPosition(int16_t index, int16_t& column, int16_t& row) {
-  int16_t rows = Grid.RowsPerColumn > 0 ? Grid.RowsPerColumn : 1;
-  column = static_cast<int16_t>(Grid.LeftMargin + (index - 1) / rows * Grid.ColumnWidth);
+uint8_t ConsoleAttribute(int fore, int back) {
+  uint8_t f = static_cast<uint8_t>(fore);
+  if (f > 15) f = static_cast<uint8_t>((f & 0x0F) | 0x80);
+  return static_cast<uint8_t>(f | ((back & 0x07) << 4));
+}
+
+void LayOutMenu(const MenuEntry table[], int16_t count, const Settings& s, bool leaveAllowed,
+                MenuLayout& layout) {
+  layout = MenuLayout{};
+  if (count > kMaxMenuEntries) count = kMaxMenuEntries;
+  layout.Count = count;
+  ComputeGrid(count, layout.Grid);
+  for (int16_t i = 1; i <= count; ++i) {
+    std::string shown = table[i].Topic;
+    if (!shown.empty() && shown[0] >= 'a' && shown[0] <= 'z') shown[0] = static_cast<char>(shown[0] - 'a' + 'A');
+    layout.Topics[i] = shown;
+  }
+  layout.NormalAttr = ConsoleAttribute(s.TextColor, s.BackgroundColor);
+  layout.BarAttr = ConsoleAttribute(s.TextOnBarColor, s.BarColor);
+  layout.LeaveAllowed = leaveAllowed;
+}
+
+void EntryPosition(const GridGeometry& grid, int16_t index, int16_t& column, int16_t& row) {
+  const int16_t rows = Rows(grid);
+  column = static_cast<int16_t>(grid.LeftMargin + (index - 1) / rows * grid.ColumnWidth);
   row = static_cast<int16_t>((index - 1) % rows + 1);
 }
 
-void DrawEntry(int16_t index, const std::string& topic) {
-  if (EntryCount < 1) StopInvalidFile();
+int16_t EntryAtCell(const MenuLayout& layout, int16_t column, int16_t row) {
+  for (int16_t i = 1; i <= layout.Count; ++i) {
+    int16_t c = 0, r = 0;
+    EntryPosition(layout.Grid, i, c, r);
+    const int width = static_cast<int>(layout.Topics[i].size());
+    if (row == r && column >= c && column < c + width) return i;
+  }
+  return 0;
+}
+
+ListEntryLook MenuEntryLook(const MenuLayout& layout, int16_t index, bool bar) {
   int16_t column = 0, row = 0;
-  EntryPosition(index, column, row);
-  GotoXY(column, row);
-  if (topic.empty()) return;
-  std::string shown = topic;
-  if (shown[0] >= 'a' && shown[0] <= 'z') shown[0] = static_cast<char>(shown[0] - 'a' + 'A');
-  Write(shown);
+  EntryPosition(layout.Grid, index, column, row);
+  ListEntryLook look;
+  look.Row = row;
+  look.FirstColumn = column;
+  look.Runs[0] = ListRun{column, layout.Topics[index], bar ? layout.BarAttr : layout.NormalAttr};
+  look.RunCount = 1;
+  return look;
 }
 
-void ShowMenu(int16_t count, int16_t& currentEntry) {
-  ComputeGrid(count, Grid);
-  SetNormalColours();
+void DrawMenu(const MenuLayout& layout, int16_t current) {
+  SetColoursOf(layout.NormalAttr);
   ClrScr();
-  for (int16_t i = 1; i <= count; ++i) DrawEntry(i, TopicOf(i));
-  SelectEntry(count, currentEntry);
+  for (int16_t i = 1; i <= layout.Count; ++i) DrawListEntry(MenuEntryLook(layout, i, false));
+  if (current >= 1 && current <= layout.Count) ShowListBar(MenuEntryLook(layout, current, true));
 }
 
-void SelectEntry(int16_t count, int16_t& currentEntry) {
-  int16_t previous = 0;
-  if (currentEntry < 1 || currentEntry > count) currentEntry = 1;
-  KeyCode code = 0;
-  do {
-    if (previous != 0 && previous != currentEntry) {
-      SetNormalColours();
-      DrawEntry(previous, TopicOf(previous));
-    }
-    SetBarColours();
-    DrawEntry(currentEntry, TopicOf(currentEntry));
-    previous = currentEntry;
-    FinishBatchHead();  // the first menu is drawn: now the head's rewrite
-    // A terminal that shows 24 of the 25 rows keeps the bar's row in view
-    // while the menu waits; what comes after the key is the cursor's again.
-    int16_t column = 0, row = 0;
-    EntryPosition(currentEntry, column, row);
-    KeepRowInView(row);
-    code = ReadKeyCode(static_cast<uint16_t>(LauncherSettings.ZebButtonDelay));
-    KeepRowInView(0);
-    MoveSelection(code, currentEntry);
-  } while (code != KeyEnter && code != KeyEsc && code != MouseRightButton && code != MouseLeftButton);
-}
-
-void MoveSelection(KeyCode code, int16_t& currentEntry) {
-  const int16_t n = EntryCount;
-  const int16_t r = Grid.RowsPerColumn > 0 ? Grid.RowsPerColumn : static_cast<int16_t>(1);
-  int16_t& c = currentEntry;
+void MoveSelection(const MenuLayout& layout, int16_t current, KeyCode code, int16_t& next,
+                   MenuOutcome& outcome) {
+  const int16_t n = layout.Count;
+  const int16_t r = Rows(layout.Grid);
+  int16_t c = current;
+  outcome = MenuOutcome::Stay;
   switch (code) {
     case KeyEnter:
     case MouseLeftButton:
+      outcome = MenuOutcome::Chosen;
       break;
     case KeyEsc:
     case MouseRightButton:
-      if (MenuLevel == MenuLevelKind::Main) LeaveMainMenu();
-      BackedOut = true;
+      outcome = layout.LeaveAllowed ? MenuOutcome::Left : MenuOutcome::Refused;
       break;
     case KeyHome:
       c = 1;
@@ -146,9 +127,35 @@ void MoveSelection(KeyCode code, int16_t& currentEntry) {
       while (c > 1 && c % r != 1) --c;
       break;
     default:
-      Beep();
+      outcome = MenuOutcome::Refused;
       break;
   }
+  next = c;
+}
+
+void SelectEntry(const MenuLayout& layout, uint16_t buttonDelay, int16_t& current,
+                 MenuOutcome& outcome) {
+  if (current < 1 || current > layout.Count) current = 1;
+  for (;;) {
+    const KeyCode code = ReadKeyCode(buttonDelay);
+    // A button pressed on a topic chooses what it hits: the bar goes there
+    // first, then the button acts as it does anywhere.
+    int16_t column = 0, row = 0, from = current;
+    if (ButtonCell(column, row)) {
+      const int16_t hit = EntryAtCell(layout, column, row);
+      if (hit != 0) from = hit;
+    }
+    int16_t next = from;
+    MoveSelection(layout, from, code, next, outcome);
+    if (next != current) {
+      MoveListBar(MenuEntryLook(layout, current, false), MenuEntryLook(layout, next, true));
+      current = next;
+    }
+    if (outcome == MenuOutcome::Refused) Beep();
+    if (outcome == MenuOutcome::Chosen || outcome == MenuOutcome::Left) break;
+  }
+  LeaveListBar();
+  SetColoursOf(layout.BarAttr);
 }
 
 void Beep() {

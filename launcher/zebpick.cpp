@@ -9,37 +9,34 @@
 #include "common/wincursor.h"
 #include "launcher/menugrid.h"
 #include "platform/batchlink.h"
+#include "platform/cp437.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
 #include "platform/program.h"
 #include "platform/session.h"
 #include "platform/textfile.h"
 
-MenuEntry MainMenuTable[kMaxMenuEntries + 1];
-MenuEntry SubMenuTable[kMaxMenuEntries + 1];
-int16_t EntryCount = 0;
-int16_t CurrentEntry = 1;
-MenuLevelKind MenuLevel = MenuLevelKind::Main;
-bool BackedOut = false;
-Settings LauncherSettings;
+LauncherState Launcher;
+MenuEntry (&MainMenuTable)[kMaxMenuEntries + 1] = Launcher.MainMenuTable;
+MenuEntry (&SubMenuTable)[kMaxMenuEntries + 1] = Launcher.SubMenuTable;
+int16_t& EntryCount = Launcher.EntryCount;
+int16_t& CurrentEntry = Launcher.CurrentEntry;
+MenuLevelKind& MenuLevel = Launcher.MenuLevel;
+bool& BackedOut = Launcher.BackedOut;
+Settings& LauncherSettings = Launcher.LauncherSettings;
 
 namespace {
 constexpr char kMainMenuFileName[] = "Menu.ZEB";
 constexpr int kFileNotFound = DosFileNotFound;
 
-// The launch batch file as the interpreter that runs it left it to the
-// launcher: set when the interpreter runs "L.Bat" itself and the cut after
-// the launcher's line worked.
-bool FromBatch = false;
-// Set when the interpreter runs another batch file than "L.Bat".
-bool OtherBatch = false;
-uint64_t ResumeOffset = 0;   // where the interpreter goes on reading
-std::string RunningHead;     // the bytes before it, as they were read
-// The line end that the batch file uses (that of its first line).
-std::string BatchLineEnd = "\r\n";
-// A rewrite of the head written out but not yet put in place.
-TextFile PendingHead;
-bool HeadPending = false;
+bool& FromBatch = Launcher.FromBatch;
+bool& OtherBatch = Launcher.OtherBatch;
+uint64_t& ResumeOffset = Launcher.ResumeOffset;
+std::string& RunningHead = Launcher.RunningHead;
+std::string& BatchLineEnd = Launcher.BatchLineEnd;
+TextFile& PendingHead = Launcher.PendingHead;
+bool& HeadPending = Launcher.HeadPending;
+std::string& BatchName = Launcher.BatchName;
 
 // The line end of the first line in bytes: CR LF, LF or CR; CR LF when
 // there is none.
@@ -151,12 +148,36 @@ void LoadMenu(const std::string& name, MenuEntry table[], bool keepPath, bool im
   CheckIOError();
   EntryCount = count;
 }
-}  // namespace
+// The end of a menu without entries, in the bar's colours, which the
+// selection sets before it draws its first bar.
+[[noreturn]] void StopInvalidFile() {
+  TextColor(LauncherSettings.TextOnBarColor);
+  TextBackground(LauncherSettings.BarColor);
+  FinishBatchHead();
+  ResetScreen();
+  WriteLn("*** Invalid file ***");
+  Write("Press any key to end program.");
+  if (ReadKey() == 0) ReadKey();  // an extended key: its scan code too
+  ClrScr();
+  ProgramEnd(0);
+}
 
-namespace {
-// The launch batch file: "L.Bat" in the home, or in a session of its own
-// the session's copy that the interpreter runs.
-std::string BatchName = kBatchFileName;
+// The main menu left: the screen in the DOS colours, the cursor shown.
+[[noreturn]] void LeaveMainMenu() {
+  TextColor(LauncherSettings.DosTextColor);
+  CursorOn();
+  TextBackground(LauncherSettings.DosBackgroundColor);
+  ClrScr();
+  ProgramEnd(0);
+}
+
+// A topic as the audit log names it: without the blanks that pad its
+// column, in the locale's encoding (as the command line reaches the shell).
+std::string TopicForLog(const std::string& topic) {
+  const size_t last = topic.find_last_not_of(' ');
+  const std::string text = last == std::string::npos ? std::string() : topic.substr(0, last + 1);
+  return Cp437ToLocaleText(text);
+}
 }  // namespace
 
 void CutBatchFile() {
@@ -267,14 +288,36 @@ void AppendLaunchCommands() {
   }
   Write(f, "CD" + path + end);
 
-  const std::string& program = entry.ProgramName;
-  size_t bar = program.find('|');
-  bool pause = bar != std::string::npos && program.compare(bar + 1, 5, "PAUSE") == 0;
-  Write(f, (pause ? program.substr(0, bar) : program) + end);
+  std::string command;
+  bool pause = false;
+  SplitPauseMarker(entry.ProgramName, command, pause);
+  Write(f, command + end);
   if (pause) Write(f, "PAUSE" + end);
   Write(f, "Goto Start" + end);
   Close(f);
   CheckIOError();
+}
+
+void SplitPauseMarker(const std::string& programName, std::string& command, bool& pause) {
+  const size_t bar = programName.find("|PAUSE");
+  pause = bar != std::string::npos;
+  command = pause ? programName.substr(0, bar) : programName;
+}
+
+void ShowMenu(int16_t count, int16_t& currentEntry) {
+  const bool main = MenuLevel == MenuLevelKind::Main;
+  const MenuEntry* table = main ? MainMenuTable : SubMenuTable;
+  MenuLayout layout;
+  LayOutMenu(table, count, LauncherSettings, !(main && SessionLocked()), layout);
+  if (currentEntry < 1 || currentEntry > count) currentEntry = 1;
+  DrawMenu(layout, currentEntry);
+  if (count < 1) StopInvalidFile();
+  FinishBatchHead();  // the first menu is drawn: now the head's rewrite
+  MenuOutcome outcome = MenuOutcome::Stay;
+  SelectEntry(layout, static_cast<uint16_t>(LauncherSettings.ZebButtonDelay), currentEntry, outcome);
+  if (outcome != MenuOutcome::Left) return;
+  if (main) LeaveMainMenu();
+  BackedOut = true;
 }
 
 void PickEntry() {
@@ -292,6 +335,7 @@ void PickEntry() {
     ShowMenu(EntryCount, CurrentEntry);
   } while (BackedOut);
   AppendLaunchCommands();
+  SessionNotePick(TopicForLog(SubMenuTable[CurrentEntry].Topic));
   ClrScr();
   CursorOn();
   TextColor(LauncherSettings.DosTextColor);
@@ -320,6 +364,9 @@ int ZebPickMain() {
   InitScreen();
   InitWinTTT();
   InitKeyMouse();
+  // In a session with an idle limit the menus' waits end it after so long
+  // without input.
+  ArmIdleLogout();
 
   ReadSettings(SettingsReader::Launcher, LauncherSettings);
   const Settings& s = LauncherSettings;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/listbar.h"
 #include "common/screen.h"
 #include "platform/crt.h"
 
@@ -130,21 +131,7 @@ void PlaceBox(PickLayout& l) {
   }
 }
 
-void DrawItem(const PickLayout& l, int k, bool highlighted) {
-  const PickMenu& m = l.Menu;
-  int column = 0, row = 0;
-  PickItemPlace(l, k, column, row);
-  if (highlighted) {
-    WriteColoured(column, row, m.HighlightFg, m.HighlightBg, m.Items[k]);
-    WriteColoured(column - 1, row, m.FrameFg, m.HighlightBg, std::string(1, kMarker));
-    // The cursor is off and elsewhere: on a terminal too short for the
-    // whole screen it is the marker's row that must stay in view.
-    KeepRowInView(row);
-  } else {
-    WriteColoured(column, row, m.NormalFg, m.NormalBg, m.Items[k]);
-    WriteColoured(column - 1, row, m.NormalFg, m.NormalBg, " ");
-  }
-}
+void DrawItem(const PickLayout& l, int k, bool highlighted) { DrawListEntry(PickItemLook(l, k, highlighted)); }
 
 KeyCode UpperCaseKey(KeyCode key) {
   return key >= 'a' && key <= 'z' ? static_cast<KeyCode>(key - 'a' + 'A') : key;
@@ -199,7 +186,7 @@ void DrawPickList(const PickLayout& l, int selection) {
                         m.NormalBg, m.Subtitle);
   }
   for (int k = 1; k <= m.Count; ++k) DrawItem(l, k, false);
-  DrawItem(l, selection, true);
+  ShowListBar(PickItemLook(l, selection, true));
 }
 
 void PickListKey(const PickLayout& layout, int s, KeyCode key, int& next, PickOutcome& outcome) {
@@ -284,6 +271,31 @@ void PickListKey(const PickLayout& layout, int s, KeyCode key, int& next, PickOu
   }
 }
 
+ListEntryLook PickItemLook(const PickLayout& layout, int k, bool highlighted) {
+  const PickMenu& m = layout.Menu;
+  ListEntryLook look;
+  PickItemPlace(layout, k, look.FirstColumn, look.Row);
+  const int column = look.FirstColumn;
+  if (highlighted) {
+    look.Runs[0] = ListRun{column, m.Items[k], MakeAttribute(m.HighlightFg, m.HighlightBg)};
+    look.Runs[1] = ListRun{column - 1, std::string(1, kMarker), MakeAttribute(m.FrameFg, m.HighlightBg)};
+  } else {
+    look.Runs[0] = ListRun{column, m.Items[k], MakeAttribute(m.NormalFg, m.NormalBg)};
+    look.Runs[1] = ListRun{column - 1, " ", MakeAttribute(m.NormalFg, m.NormalBg)};
+  }
+  look.RunCount = 2;
+  return look;
+}
+
+int PickItemAtCell(const PickLayout& layout, int column, int row) {
+  for (int k = 1; k <= layout.Menu.Count; ++k) {
+    int c = 0, r = 0;
+    PickItemPlace(layout, k, c, r);
+    if (row == r && column >= c - 1 && column < c + layout.ItemWidth) return k;
+  }
+  return 0;
+}
+
 void PickList(const PickMenu& menu, int16_t& selection, int16_t& result) {
   PickLayout layout;
   LayoutPickList(menu, layout);
@@ -292,16 +304,24 @@ void PickList(const PickMenu& menu, int16_t& selection, int16_t& result) {
   // A sideways pointer movement counts from three columns off the centre.
   HorizontalThreshold = 2;
   for (;;) {
-    int next = s;
+    const KeyCode key = ReadKeyCode();
+    // A button pressed on an entry chooses what it hits: the highlight goes
+    // there first, then the button acts as it does anywhere.
+    int from = s;
+    int16_t column = 0, row = 0;
+    if (ButtonCell(column, row)) {
+      const int hit = PickItemAtCell(layout, column, row);
+      if (hit != 0) from = hit;
+    }
+    int next = from;
     PickOutcome outcome = PickOutcome::Stay;
-    PickListKey(layout, s, ReadKeyCode(), next, outcome);
+    PickListKey(layout, from, key, next, outcome);
     if (next != s) {
-      DrawItem(layout, s, false);
-      DrawItem(layout, next, true);
+      MoveListBar(PickItemLook(layout, s, false), PickItemLook(layout, next, true));
       s = next;
     }
     if (outcome != PickOutcome::Stay) {
-      KeepRowInView(0);
+      LeaveListBar();
       selection = static_cast<int16_t>(s);
       result = outcome == PickOutcome::Escaped ? 1 : 0;
       return;

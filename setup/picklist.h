@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/keymouse.h"
+#include "common/listbar.h"
 
 constexpr int kMaxPickItems = 45;
 
@@ -58,7 +59,13 @@ void LayoutPickList(const PickMenu& menu, PickLayout& layout);
 void PickItemPlace(const PickLayout& layout, int k, int& column, int& row);
 // The column (1 to Columns) entry k stands in.
 int PickItemColumn(const PickLayout& layout, int k);
-// Draws the whole menu with the entry `selection` highlighted.
+// Entry k drawn highlighted (its text and the marker cell left of it) or
+// not; its first cell is the text's first.
+ListEntryLook PickItemLook(const PickLayout& layout, int k, bool highlighted);
+// The entry whose marker cell or text covers the screen cell, or 0.
+int PickItemAtCell(const PickLayout& layout, int column, int row);
+// Draws the whole menu with the entry `selection` highlighted, the cursor on
+// its first cell.
 void DrawPickList(const PickLayout& layout, int selection);
 // What one key code does with the highlight on `selection`: the entry the
 // highlight goes to (next) and whether the list ends there.
@@ -67,5 +74,6 @@ void PickListKey(const PickLayout& layout, int selection, KeyCode key, int& next
 
 // Shows the menu and runs it until an entry is chosen (result 0, selection
 // the entry) or, with EscapeAllowed, the user escapes (result 1, selection
-// the entry highlighted). The menu stays on the screen.
+// the entry highlighted). A button pressed on an entry first moves the
+// highlight there. The menu stays on the screen.
 void PickList(const PickMenu& menu, int16_t& selection, int16_t& result);

@@ -22,6 +22,7 @@
 #include "support/headless.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
+#include "platform/video.h"
 #include "support/home_fixture.h"
 
 namespace fs = std::filesystem;
@@ -181,6 +182,62 @@ TEST(BrowserMoves, KeysAndMouseCodesOnFullAndPartialPages) {
     EXPECT_EQ(k, c.to) << c.what;
     EXPECT_EQ(moved, c.moved) << c.what;
   }
+}
+
+struct KeyCase {
+  const char* what;
+  KeyCode code;
+  int entries;
+  int16_t page;
+  bool more, allowEscape;
+  int from, to;
+  BrowserOutcome outcome;
+};
+
+TEST(BrowserKey, OutcomesOfEachKindOfCode) {
+  const KeyCase cases[] = {
+      {"any key on an empty page", 'x', 0, 1, false, true, 1, 1, BrowserOutcome::Escaped},
+      {"Enter on an empty page", KeyEnter, 0, 1, false, false, 1, 1, BrowserOutcome::Escaped},
+      {"PgUp on page 1", KeyPgUp, 35, 1, true, true, 4, 4, BrowserOutcome::Stay},
+      {"PgUp on page 2", KeyPgUp, 35, 2, true, true, 4, 4, BrowserOutcome::PageBack},
+      {"PgDn with more pages", KeyPgDn, 35, 1, true, true, 4, 4, BrowserOutcome::PageOn},
+      {"PgDn on the last page", KeyPgDn, 5, 2, false, true, 4, 4, BrowserOutcome::Stay},
+      {"Enter", KeyEnter, 35, 1, false, true, 9, 9, BrowserOutcome::Accepted},
+      {"the left button", MouseLeftButton, 35, 1, false, true, 9, 9, BrowserOutcome::Accepted},
+      {"Esc", KeyEsc, 35, 1, false, true, 9, 9, BrowserOutcome::Escaped},
+      {"the right button", MouseRightButton, 35, 1, false, true, 9, 9, BrowserOutcome::Escaped},
+      {"Esc where not allowed", KeyEsc, 35, 1, false, false, 9, 9, BrowserOutcome::Stay},
+      {"the right button where not allowed", MouseRightButton, 35, 1, false, false, 9, 9,
+       BrowserOutcome::Stay},
+      {"Up on 1 of a full page", KeyUp, 35, 1, false, true, 1, 35, BrowserOutcome::Stay},
+      {"MouseRight on 5", MouseRight, 35, 1, false, true, 5, 5, BrowserOutcome::Stay},
+      {"a letter", 'a', 35, 1, false, true, 9, 9, BrowserOutcome::Stay},
+  };
+  for (const KeyCase& c : cases) {
+    BrowserOptions o = EditorOptions();
+    o.AllowEscape = c.allowEscape ? 1 : 0;
+    NormaliseBrowserOptions(o);
+    int next = -1;
+    BrowserOutcome outcome = BrowserOutcome::Stay;
+    BrowserKey(o, c.entries, c.page, c.more, c.from, c.code, next, outcome);
+    EXPECT_EQ(next, c.to) << c.what;
+    EXPECT_EQ(outcome, c.outcome) << c.what;
+  }
+}
+
+// A name's cell is the 13 cells from its place; the triangle of the bar's
+// fourteenth cell belongs to the next name.
+TEST(BrowserEntryAtCell, TheCellsOfEachName) {
+  BrowserOptions o = EditorOptions();
+  NormaliseBrowserOptions(o);
+  const struct {
+    int entries, col, row, entry;
+  } cases[] = {{35, 8, 12, 1},  {35, 20, 12, 1}, {35, 21, 12, 2}, {35, 72, 12, 5}, {35, 73, 12, 0},
+               {35, 7, 12, 0},  {35, 8, 11, 0},  {35, 60, 18, 35}, {35, 8, 19, 0}, {20, 8, 15, 16},
+               {20, 21, 16, 0}, {0, 8, 12, 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(BrowserEntryAtCell(o, c.entries, c.col, c.row), c.entry)
+        << c.entries << " entries, " << c.col << "," << c.row;
 }
 
 // ---- texts ------------------------------------------------------------------
@@ -550,6 +607,111 @@ TEST_F(Browse, UnreachableDirectoryGivesAnEmptyResultAndDrawsNothing) {
   EXPECT_EQ(Current(), "D:\\");
 }
 
+// Once a directory is entered every file is listed, but only a file that
+// the caller's mask matches is picked: Enter on another one (the launch
+// batch file, the settings) beeps (220 Hz, 200 ms) and the list stays as it
+// was.
+TEST_F(Browse, AFileOutsideTheMaskBeepsAndStays) {
+  MakeFiles(root, 1);
+  MakeFiles(root + "/ZEB.ZEB", 1);
+  zebtest::WriteFile(root + "/ZEB.ZEB/L.BAT", "Echo off\r\n");
+  zebtest::WriteFile(root + "/ZEB.ZEB/ZEBSETUP.SET", "\\\r\n");
+  // First up to the refused pick, to see the list while it waits.
+  backend->AddExtended(ScanRight);  // MENU01.ZEB, ZEB.ZEB
+  backend->AddKeys("\r");          // in: .., L.BAT, MENU01.ZEB, ZEBSETUP.SET
+  backend->AddKeys("\r");          // L.BAT, under the bar
+  std::string result, dir = "D:\\";
+  EXPECT_THROW(BrowseDirectory(result, dir, "*.ZEB", EditorOptions()), HeadlessInputExhausted);
+  EXPECT_EQ(result, "");
+  EXPECT_EQ(CellName(2), "L.BAT       ");
+  EXPECT_EQ(BarEntry(), 2) << "the bar stays on L.BAT";
+  EXPECT_EQ(ScreenText(8, 10, 26), " Directory D:\\ZEB.ZEB\\*.* ");
+  ASSERT_EQ(backend->tones.size(), 2u) << "one beep";
+  EXPECT_EQ(backend->tones[0].hz, 220);
+  EXPECT_EQ(backend->tones[1].at_ms - backend->tones[0].at_ms, 200);
+
+  // Then on to the settings, refused too, and back to the menu file.
+  ASSERT_EQ(chdir(root.c_str()), 0);
+  ResetDosState();
+  HeadlessBackend& b = UseHeadless();
+  b.AddExtended(ScanRight);
+  b.AddKeys("\r");
+  b.AddExtended(ScanRight);
+  b.AddExtended(ScanRight);
+  b.AddKeys("\r");  // ZEBSETUP.SET
+  b.AddExtended(ScanLeft);
+  b.AddKeys("\r");  // MENU01.ZEB
+  dir = "D:\\";
+  BrowseDirectory(result, dir, "*.ZEB", EditorOptions());
+  EXPECT_EQ(result, "MENU01.ZEB");
+  EXPECT_EQ(dir, "D:\\ZEB.ZEB\\");
+  EXPECT_EQ(b.tones.size(), 2u) << "one beep";
+}
+
+// A button pressed on a name first moves the bar there, then acts: the left
+// button picks that file, the right one leaves; pressed beside the names it
+// acts on the entry under the bar.
+TEST_F(Browse, AButtonOnANameActsOnThatName) {
+  struct Case {
+    const char* what;
+    int button, col, row;  // the screen cell, 1-based
+    const char* result;
+    int bar;
+  } cases[] = {
+      {"left on entry 3", 0, 36, 12, "MENU03.ZEB", 3},
+      {"left on the last cell of entry 7", 0, 33, 13, "MENU07.ZEB", 7},
+      {"right on entry 4", 2, 47, 12, "\x1b", 4},
+      {"left on the info line", 0, 40, 11, "MENU01.ZEB", 1},
+      {"left on a cell past the last name", 0, 47, 13, "MENU01.ZEB", 1},
+  };
+  MakeFiles(root, 8);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeadlessBackend& b = UseHeadless();
+    b.AddStep({});
+    b.AddStep({});
+    MouseEvent press, release;
+    press.kind = MouseEvent::Press;
+    release.kind = MouseEvent::Release;
+    press.button = release.button = static_cast<uint8_t>(c.button);
+    press.col = release.col = c.col - 1;
+    press.row = release.row = c.row - 1;
+    b.AddStep({InputEvent::MouseEv(press), InputEvent::MouseEv(release)});
+    std::string result, dir = "D:\\";
+    BrowseDirectory(result, dir, "*.ZEB", EditorOptions());
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(BarEntry(), c.bar);
+    if (c.bar != 1) {
+      EXPECT_EQ(ScreenChar(8, 12), ' ') << "entry 1 lost the bar";
+    }
+  }
+}
+
+// The cursor, shown or not, stands on the first cell of the entry under the
+// bar (its triangle) after every move and every page read.
+TEST_F(Browse, TheCursorStandsOnTheBarsFirstCell) {
+  MakeFiles(root + "/ZEB/SUB", 40);
+  const struct {
+    std::vector<ScanCode> keys;
+    int col, row;
+  } cases[] = {{{}, 21, 12},                   // a subdirectory: entry 2
+               {{ScanRight}, 34, 12},
+               {{ScanDown, ScanDown}, 21, 14},
+               {{ScanPgDn}, 21, 12},
+               {{ScanLeft}, 8, 12}};
+  for (const auto& c : cases) {
+    HeadlessBackend& b = UseHeadless();
+    for (ScanCode k : c.keys) b.AddExtended(k);
+    std::string result, dir = "D:\\ZEB\\SUB";
+    EXPECT_THROW(BrowseDirectory(result, dir, "*.*", EditorOptions()), HeadlessInputExhausted);
+    EXPECT_EQ(HardwareCursor.x + 1, c.col) << c.keys.size() << " keys";
+    EXPECT_EQ(HardwareCursor.y + 1, c.row) << c.keys.size() << " keys";
+    EXPECT_EQ(ScreenChar(c.col, c.row), 0x10) << "the bar's triangle";
+    ASSERT_EQ(chdir(root.c_str()), 0);
+    ResetDosState();
+  }
+}
+
 // A headless console that runs a step of the test when the program first
 // takes in input: the page is drawn by then.
 class HookedBackend : public HeadlessBackend {
@@ -581,6 +743,8 @@ TEST_F(Browse, DirectoryGoneBeforeItIsChosenKeepsTheList) {
   EXPECT_EQ(result, "MENU01.ZEB");
   EXPECT_EQ(dir, "D:\\");
   EXPECT_EQ(Current(), "D:\\");
+  ASSERT_EQ(b.tones.size(), 2u) << "one beep where GONE was chosen";
+  EXPECT_EQ(b.tones[0].hz, 220);
 }
 
 }  // namespace

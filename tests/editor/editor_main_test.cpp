@@ -237,4 +237,19 @@ TEST_F(FileChoice, NoMenuFilesShowTheFrameAndTheDialogue) {
   EXPECT_EQ(ScreenText(8, 10, 18), "Directory D:\\*.ZEB") << "one backslash at a root";
 }
 
+// A long directory's text stops before the frame's top-right corner, as the
+// browser's title does: 66 characters from column 8.
+TEST_F(FileChoice, NoMenuFilesTextStopsBeforeTheCorner) {
+  fs::create_directories(root + "/ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH");
+  ASSERT_EQ(ChangeDir("ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH"), 0);
+  UseHeadless();
+  ClrScr();
+  EXPECT_THROW(ChooseMenuFile(), HeadlessInputExhausted);
+  const std::string want = "Directory D:\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH";
+  ASSERT_EQ(want.size(), 66u);
+  EXPECT_EQ(ScreenText(8, 10, 66), want);
+  EXPECT_EQ(ScreenChar(74, 10), 0xB8) << "the corner stays";
+  ASSERT_EQ(ChangeDir("\\"), 0);
+}
+
 }  // namespace

@@ -1,7 +1,9 @@
-// The launcher's menu grid on the headless console: the selection rules for
-// every key and mouse code, the beep, the grid geometry, where and in which
-// colours the entries are drawn, and the ends of a menu.
+// The launcher's menu grid: the selection rules for every key and mouse code
+// and the grid geometry as pure steps; on the headless console the beep,
+// where and in which colours the entries are drawn, a button on a topic,
+// the cursor on the bar, and the ends of a menu.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "support/headless.h"
 #include "platform/crt.h"
 #include "platform/program.h"
+#include "platform/session.h"
 #include "platform/video.h"
 
 namespace {
@@ -51,7 +54,20 @@ void FillMenu(MenuLevelKind level, int16_t n) {
   for (int16_t i = 1; i <= kMaxMenuEntries; ++i) table[i] = MenuEntry{};
   for (int16_t i = 1; i <= n; ++i) table[i].Topic = "Topic " + std::to_string(i);
   EntryCount = n;
-  ComputeGrid(n, Grid);
+}
+
+// The layout of a menu of n entries "Topic 1".. in the fixture's colours.
+MenuLayout Layout(int16_t n, bool leaveAllowed = true) {
+  MenuEntry table[kMaxMenuEntries + 1];
+  for (int16_t i = 1; i <= n; ++i) table[i].Topic = "Topic " + std::to_string(i);
+  Settings s;
+  s.BackgroundColor = 1;
+  s.TextColor = 14;
+  s.TextOnBarColor = 15;
+  s.BarColor = 4;
+  MenuLayout layout;
+  LayOutMenu(table, n, s, leaveAllowed, layout);
+  return layout;
 }
 
 enum Key { kHome, kEnd, kUp, kDown, kRight, kLeft, kPgDn, kPgUp, kEnter };
@@ -109,66 +125,107 @@ TEST(MoveSelection, EveryKeyOnMenusOfOneToSeventyFiveEntries) {
       {75, kHome, 75, 1}, {75, kEnd, 1, 75}, {75, kEnter, 40, 40},
   };
   for (const MoveCase& c : cases) {
-    for (MenuLevelKind level : {MenuLevelKind::Main, MenuLevelKind::Sub}) {
-      for (KeyCode code : CodesOf(c.key)) {
-        HeadlessBackend& b = StartLauncherConsole();
-        FillMenu(level, c.n);
-        int16_t current = c.start;
-        MoveSelection(code, current);
-        EXPECT_EQ(current, c.expected)
-            << c.n << " entries, code " << int(code) << " from " << c.start;
-        EXPECT_TRUE(b.tones.empty()) << "code " << int(code);
-        EXPECT_FALSE(BackedOut);
-      }
+    for (KeyCode code : CodesOf(c.key)) {
+      const MenuLayout layout = Layout(c.n);
+      int16_t next = -1;
+      MenuOutcome outcome = MenuOutcome::Refused;
+      MoveSelection(layout, c.start, code, next, outcome);
+      EXPECT_EQ(next, c.expected) << c.n << " entries, code " << int(code) << " from " << c.start;
+      EXPECT_EQ(outcome, c.key == kEnter ? MenuOutcome::Chosen : MenuOutcome::Stay) << "code " << int(code);
     }
   }
 }
 
-TEST(MoveSelection, KeysWithoutARuleBeepAndChangeNothing) {
+TEST(MoveSelection, KeysWithoutARuleAreRefusedAndChangeNothing) {
   const KeyCode codes[] = {'a',     'Z',    KeyTab, KeyBackspace, KeySpace, KeyF1, KeyF10, KeyIns,
                            KeyDel, ExtendedKey(ScanShiftTab), KeyCtrlLeft, KeyCtrlRight, 1, 255};
   for (KeyCode code : codes) {
-    HeadlessBackend& b = StartLauncherConsole();
-    FillMenu(MenuLevelKind::Main, 7);
-    b.clock_ms = 1000;
-    int16_t current = 5;
-    MoveSelection(code, current);
-    EXPECT_EQ(current, 5);
-    ASSERT_EQ(b.tones.size(), 2u) << "code " << int(code);
-    EXPECT_EQ(b.tones[0].hz, 220);
-    EXPECT_EQ(b.tones[0].at_ms, 1000);
-    EXPECT_EQ(b.tones[1].hz, 0);
-    EXPECT_EQ(b.tones[1].at_ms, 1100) << "100 ms";
+    int16_t next = -1;
+    MenuOutcome outcome = MenuOutcome::Stay;
+    MoveSelection(Layout(7), 5, code, next, outcome);
+    EXPECT_EQ(next, 5);
+    EXPECT_EQ(outcome, MenuOutcome::Refused) << "code " << int(code);
   }
 }
 
-TEST(MoveSelection, LeavingASubMenuBacksOut) {
+TEST(MoveSelection, EscAndTheRightButtonLeaveOnlyWhereLeavingIsAllowed) {
   for (KeyCode code : {KeyEsc, MouseRightButton}) {
+    for (bool allowed : {true, false}) {
+      int16_t next = -1;
+      MenuOutcome outcome = MenuOutcome::Stay;
+      MoveSelection(Layout(7, allowed), 6, code, next, outcome);
+      EXPECT_EQ(next, 6);
+      EXPECT_EQ(outcome, allowed ? MenuOutcome::Left : MenuOutcome::Refused) << "code " << int(code);
+    }
+  }
+}
+
+// A key without a rule beeps once, 220 Hz for 100 ms, and the bar stays.
+TEST(SelectEntry, KeysWithoutARuleBeep) {
+  HeadlessBackend& b = StartLauncherConsole();
+  const MenuLayout layout = Layout(7);
+  DrawMenu(layout, 5);
+  b.clock_ms = 1000;
+  b.AddKeys("a\r");
+  int16_t current = 5;
+  MenuOutcome outcome = MenuOutcome::Stay;
+  SelectEntry(layout, 120, current, outcome);
+  EXPECT_EQ(current, 5);
+  EXPECT_EQ(outcome, MenuOutcome::Chosen);
+  ASSERT_EQ(b.tones.size(), 2u);
+  EXPECT_EQ(b.tones[0].hz, 220);
+  EXPECT_EQ(b.tones[0].at_ms, 1000);
+  EXPECT_EQ(b.tones[1].hz, 0);
+  EXPECT_EQ(b.tones[1].at_ms, 1100) << "100 ms";
+}
+
+// Esc, or the right button pressed off the topics, in the fixture's order.
+void AddLeave(HeadlessBackend& b, bool mouse) {
+  if (!mouse) {
+    b.AddKeys("\x1b");
+    return;
+  }
+  b.AddStep({});
+  b.AddStep({});  // the call centres the pointer first
+  MouseEvent press, release;
+  press.kind = MouseEvent::Press;
+  release.kind = MouseEvent::Release;
+  press.button = release.button = 2;
+  press.col = release.col = 39;
+  press.row = release.row = 20;
+  b.AddStep({InputEvent::MouseEv(press), InputEvent::MouseEv(release)});
+}
+
+TEST(ShowMenu, LeavingASubMenuBacksOut) {
+  for (bool mouse : {false, true}) {
     HeadlessBackend& b = StartLauncherConsole();
     FillMenu(MenuLevelKind::Sub, 7);
-    int16_t current = 6;
-    MoveSelection(code, current);
-    EXPECT_TRUE(BackedOut);
-    EXPECT_EQ(current, 6);
+    b.AddExtended(ScanEnd);
+    b.AddExtended(ScanUp);
+    AddLeave(b, mouse);
+    int16_t current = 1;
+    ShowMenu(7, current);
+    EXPECT_TRUE(BackedOut) << mouse;
+    EXPECT_EQ(current, 6) << mouse;
     EXPECT_TRUE(b.tones.empty());
   }
 }
 
-TEST(MoveSelection, LeavingTheMainMenuEndsInTheDosColours) {
-  for (KeyCode code : {KeyEsc, MouseRightButton}) {
-    StartLauncherConsole();
+TEST(ShowMenu, LeavingTheMainMenuEndsInTheDosColours) {
+  for (bool mouse : {false, true}) {
+    HeadlessBackend& b = StartLauncherConsole();
     FillMenu(MenuLevelKind::Main, 7);
-    TextAttr = kNormal;
-    ClrScr();
     CursorOff();
-    int16_t current = 2;
+    b.AddExtended(ScanDown);
+    AddLeave(b, mouse);
+    int16_t current = 1;
     int exit_code = -1;
     try {
-      MoveSelection(code, current);
+      ShowMenu(7, current);
     } catch (const ProgramEnded& e) {
       exit_code = e.code;
     }
-    EXPECT_EQ(exit_code, 0);
+    EXPECT_EQ(exit_code, 0) << mouse;
     EXPECT_FALSE(BackedOut);
     for (int row = 1; row <= 25; ++row)
       for (int col = 1; col <= 80; col += 13) {
@@ -198,7 +255,7 @@ struct PositionCase {
   int16_t n, index, col, row;
 };
 
-TEST(DrawEntry, TopicsAtTheirCells) {
+TEST(MenuEntryLook, TopicsAtTheirCells) {
   const PositionCase cases[] = {
       {1, 1, 5, 1},    {2, 1, 5, 1},    {2, 2, 30, 1},   {3, 3, 55, 1},   {7, 1, 5, 1},
       {7, 3, 5, 3},    {7, 4, 30, 1},   {7, 6, 30, 3},   {7, 7, 55, 1},   {75, 25, 5, 25},
@@ -206,29 +263,64 @@ TEST(DrawEntry, TopicsAtTheirCells) {
   };
   for (const PositionCase& c : cases) {
     StartLauncherConsole();
-    FillMenu(MenuLevelKind::Sub, c.n);
-    TextAttr = 0x5D;
-    DrawEntry(c.index, "abc");
-    EXPECT_EQ(ScreenText(c.col, c.row, 3), "Abc") << c.n << " entries, entry " << c.index;
-    EXPECT_EQ(ScreenAttr(c.col, c.row), 0x5D);
-    EXPECT_EQ(ScreenAttr(c.col + 2, c.row), 0x5D);
-    EXPECT_EQ(ScreenChar(c.col - 1, c.row), ' ');
-    EXPECT_EQ(ScreenAttr(c.col + 3, c.row), 0x07) << "nothing past the topic";
+    MenuLayout layout = Layout(c.n);
+    layout.Topics[c.index] = "Abc";
+    for (bool bar : {false, true}) {
+      const ListEntryLook look = MenuEntryLook(layout, c.index, bar);
+      EXPECT_EQ(look.Row, c.row) << c.n << " entries, entry " << c.index;
+      EXPECT_EQ(look.FirstColumn, c.col) << c.n << " entries, entry " << c.index;
+      DrawListEntry(look);
+      EXPECT_EQ(ScreenText(c.col, c.row, 3), "Abc") << c.n << " entries, entry " << c.index;
+      const uint8_t want = bar ? kBar : kNormal;
+      EXPECT_EQ(ScreenAttr(c.col, c.row), want);
+      EXPECT_EQ(ScreenAttr(c.col + 2, c.row), want);
+      EXPECT_EQ(ScreenChar(c.col - 1, c.row), ' ');
+      EXPECT_EQ(ScreenAttr(c.col + 3, c.row), 0x07) << "nothing past the topic";
+    }
   }
 }
 
-TEST(DrawEntry, WritesTheTopicAsStoredButItsFirstLetter) {
+TEST(LayOutMenu, ShowsTheTopicAsStoredButItsFirstLetter) {
+  MenuEntry table[kMaxMenuEntries + 1];
+  table[1].Topic = "games and more      ";  // padded to 20
+  table[2].Topic = "\x84" "ber";            // a letter above 127 stays as it is
+  table[3].Topic = "";
+  MenuLayout layout;
+  LayOutMenu(table, 3, Settings{}, true, layout);
+  EXPECT_EQ(layout.Topics[1], "Games and more      ") << "the padding is part of the bar";
+  EXPECT_EQ(layout.Topics[2], "\x84" "ber");
+  EXPECT_EQ(layout.Topics[3], "");
+  EXPECT_EQ(table[1].Topic, "games and more      ") << "the stored topic is not changed";
   StartLauncherConsole();
-  FillMenu(MenuLevelKind::Main, 3);
-  TextAttr = kBar;
-  DrawEntry(1, "games and more      ");  // padded to 20
-  EXPECT_EQ(ScreenText(5, 1, 20), "Games and more      ");
-  EXPECT_EQ(ScreenAttr(24, 1), kBar) << "the padding is part of the bar";
-  EXPECT_EQ(ScreenAttr(25, 1), 0x07);
-  DrawEntry(2, "\x84" "ber");  // a letter above 127 stays as it is
-  EXPECT_EQ(ScreenText(30, 1, 4), "\x84" "ber");
-  DrawEntry(3, "");
+  DrawListEntry(MenuEntryLook(layout, 3, true));
   EXPECT_EQ(ScreenAttr(55, 1), 0x07) << "an empty topic writes nothing";
+}
+
+TEST(LayOutMenu, ColoursAsTheConsoleGivesThem) {
+  struct Case {
+    int fore, back;
+    uint8_t attr;
+  } cases[] = {{14, 1, 0x1E}, {15, 4, 0x4F}, {0, 0, 0x00}, {7, 9, 0x17}, {20, 2, 0xA4}, {31, 7, 0xFF}};
+  for (const Case& c : cases) {
+    StartLauncherConsole();
+    TextColor(c.fore);
+    TextBackground(c.back);
+    EXPECT_EQ(TextAttr, c.attr) << c.fore << " on " << c.back;
+    EXPECT_EQ(ConsoleAttribute(c.fore, c.back), c.attr) << c.fore << " on " << c.back;
+  }
+}
+
+// The cells of a topic, as many as it has characters, belong to its entry;
+// the gaps, the rows below and an empty topic belong to none.
+TEST(EntryAtCell, TheCellsOfEachTopic) {
+  MenuLayout layout = Layout(7);  // 1-3, 4-6, 7; "Topic n" has 7 characters
+  layout.Topics[5] = "";
+  const struct {
+    int16_t col, row, entry;
+  } cases[] = {{5, 1, 1},  {11, 1, 1}, {12, 1, 0}, {4, 1, 0},  {5, 3, 3},  {5, 4, 0},
+               {30, 1, 4}, {36, 3, 6}, {30, 2, 0}, {55, 1, 7}, {61, 1, 7}, {55, 2, 0},
+               {1, 25, 0}, {80, 1, 0}};
+  for (const auto& c : cases) EXPECT_EQ(EntryAtCell(layout, c.col, c.row), c.entry) << c.col << "," << c.row;
 }
 
 // The real cell the headless terminal last reported; the driver moves its
@@ -376,6 +468,109 @@ TEST(ShowMenu, NoEntriesIsAnInvalidFile) {
   EXPECT_EQ(exit_code, 0);
   EXPECT_EQ(ScreenRow(1), std::string(80, ' '));
   EXPECT_EQ(ScreenRow(2), std::string(80, ' '));
+}
+
+// A press and its release at a screen cell (1-based), in one step after
+// the call has centred the pointer.
+void AddClick(HeadlessBackend& b, int button, int col, int row) {
+  NothingYet(b);
+  NothingYet(b);
+  MouseEvent press, release;
+  press.kind = MouseEvent::Press;
+  release.kind = MouseEvent::Release;
+  press.button = release.button = static_cast<uint8_t>(button);
+  press.col = release.col = col - 1;
+  press.row = release.row = row - 1;
+  b.AddStep({InputEvent::MouseEv(press), InputEvent::MouseEv(release)});
+}
+
+// A button pressed on a topic first moves the bar there, then acts as it
+// does anywhere: the left button chooses that entry, the right one leaves
+// the sub-menu with it current. Pressed beside the topics (past a topic's
+// last character, between the columns) it acts on the entry under the bar.
+TEST(ShowMenu, AButtonOnATopicActsOnThatTopic) {
+  struct Case {
+    const char* what;
+    int button, col, row;
+    int16_t chosen;
+    bool backedOut;
+  } cases[] = {
+      {"left on entry 6", 0, 33, 3, 6, false},
+      {"left on the first cell of entry 7", 0, 55, 1, 7, false},
+      {"left on the last cell of entry 3", 0, 11, 3, 3, false},
+      {"right on entry 4", 2, 30, 1, 4, true},
+      {"left past the end of entry 1's topic", 0, 12, 1, 2, false},
+      {"left below the grid", 0, 40, 13, 2, false},
+      {"right below the grid", 2, 40, 13, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeadlessBackend& b = StartLauncherConsole();
+    FillMenu(MenuLevelKind::Sub, 7);
+    b.AddExtended(ScanDown);  // the bar on entry 2
+    AddClick(b, c.button, c.col, c.row);
+    int16_t current = 1;
+    ShowMenu(7, current);
+    EXPECT_EQ(current, c.chosen);
+    EXPECT_EQ(BackedOut, c.backedOut);
+    int16_t col = 0, row = 0;
+    EntryPosition(Layout(7).Grid, c.chosen, col, row);
+    EXPECT_EQ(ScreenAttr(col, row), kBar);
+    if (c.chosen != 2) {
+      EXPECT_EQ(ScreenAttr(5, 2), kNormal) << "entry 2 lost the bar";
+    }
+    EXPECT_EQ(b.clock_ms, 120) << "the pause after the button";
+    EXPECT_TRUE(b.tones.empty());
+  }
+}
+
+// The cursor, shown or not, stands on the first cell of the entry under the
+// bar after every move, so that a screen reader follows the selection.
+TEST(ShowMenu, TheCursorStandsOnTheBarsFirstCell) {
+  struct Step {
+    ScanCode scan;
+    int col, row;  // the bar's first cell afterwards
+  } steps[] = {{ScanDown, 5, 2}, {ScanRight, 30, 2}, {ScanEnd, 55, 1}, {ScanUp, 30, 3}, {ScanHome, 5, 1}};
+  for (size_t n = 0; n <= std::size(steps); ++n) {
+    HeadlessBackend& b = StartLauncherConsole();
+    FillMenu(MenuLevelKind::Sub, 7);
+    for (size_t i = 0; i < n; ++i) b.AddExtended(steps[i].scan);
+    int16_t current = 1;
+    EXPECT_THROW(ShowMenu(7, current), HeadlessInputExhausted);
+    const int want_col = n == 0 ? 5 : steps[n - 1].col, want_row = n == 0 ? 1 : steps[n - 1].row;
+    EXPECT_EQ(HardwareCursor.x + 1, want_col) << n << " moves";
+    EXPECT_EQ(HardwareCursor.y + 1, want_row) << n << " moves";
+    EXPECT_EQ(ScreenAttr(want_col, want_row), kBar) << n << " moves";
+    EXPECT_EQ(RowKeptInView, want_row) << "the bar's row stays in view while the menu waits";
+  }
+}
+
+// In a locked session Esc and the right button do not leave the main menu:
+// they beep like a key without use, and the menu goes on. A sub-menu is
+// left as always.
+TEST(ShowMenu, ALockedMainMenuCannotBeLeft) {
+  setenv(kSessionLockedVar, "1", 1);
+  for (bool mouse : {false, true}) {
+    HeadlessBackend& b = StartLauncherConsole();
+    FillMenu(MenuLevelKind::Main, 3);
+    AddLeave(b, mouse);
+    b.AddExtended(ScanRight);
+    b.AddKeys("\r");
+    int16_t current = 1;
+    ShowMenu(3, current);
+    EXPECT_EQ(current, 2) << mouse;
+    EXPECT_FALSE(BackedOut);
+    ASSERT_EQ(b.tones.size(), 2u) << "one beep";
+    EXPECT_EQ(b.tones[0].hz, 220);
+
+    HeadlessBackend& sub = StartLauncherConsole();
+    FillMenu(MenuLevelKind::Sub, 3);
+    AddLeave(sub, mouse);
+    ShowMenu(3, current);
+    EXPECT_TRUE(BackedOut) << mouse;
+    EXPECT_TRUE(sub.tones.empty());
+  }
+  unsetenv(kSessionLockedVar);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "common/batchhead.h"
 #include "harness/pty.h"
 #include "platform/batchlink.h"
+#include "platform/session.h"
 
 namespace fs = std::filesystem;
 using zebpty::PtyOptions;
@@ -125,7 +126,7 @@ class LauncherPty : public ::testing::Test {
   std::string Batch() { return ReadFile(home + "/L.BAT"); }
 
   void Start(PtySession& s, std::vector<std::string> argv = {ZEB_BIN_DIR "/zebcmd", "L.BAT"},
-             int rows = 25) {
+             int rows = 25, const zebpty::EnvList& extra = {}) {
     PtyOptions o;
     o.argv = std::move(argv);
     o.rows = rows;
@@ -144,6 +145,7 @@ class LauncherPty : public ::testing::Test {
     }
     o.env.push_back({kBatchFileVar, home + "/L.BAT"});
     o.env.push_back({kBatchOffsetVar, std::to_string(offset)});
+    o.env.insert(o.env.end(), extra.begin(), extra.end());
     ASSERT_TRUE(s.Start(o)) << s.Error();
   }
 
@@ -940,6 +942,223 @@ TEST_F(LauncherPty, OtherKeysBeep) {
   s.Send(zebpty::key::F(1));
   ASSERT_TRUE(s.WaitUntil([&] { return s.BellCount() == bells + 2; }, kWait));
   ExpectMainMenu(s, 1);
+  s.SendEsc();
+  Finish(s);
+}
+
+// A press of a button and, a little later in a write of its own, its
+// release, at a cell (0-based).
+void ClickAt(PtySession& s, int row, int col, int button) {
+  s.MousePress(row, col, button);
+  s.Pause(30);
+  s.MouseRelease(row, col, button);
+}
+
+// A click chooses what it hits, on a window of 80x25 and of 80x24: the left
+// button on a topic other than the one under the bar moves the bar there
+// and opens it; on a sub-menu entry it runs that entry; the right button on
+// an entry of a sub-menu goes back to the main menu. A click beside the
+// topics acts on the entry under the bar, as before.
+TEST_F(LauncherPty, AClickChoosesTheTopicItHits) {
+  for (int rows : {25, 24}) {
+    SCOPED_TRACE(std::to_string(rows) + " rows");
+    WriteFile(logfile, "");
+    PtySession s;
+    Start(s, {ZEB_BIN_DIR "/zebcmd", "L.BAT"}, rows);
+    ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+    ClickAt(s, 0, 33, 0);  // "Files", on its fifth cell
+    ASSERT_TRUE(s.WaitForTextAt(0, 4, "List", kWait)) << s.ScreenText();
+    EXPECT_EQ(s.TextAt(0, 29, 8), "Temp dir");
+    ASSERT_TRUE(s.WaitForAttr(0, 4, kBar, kWait)) << s.ScreenText();
+    ClickAt(s, 0, 30, 2);  // the right button on "Temp dir": back
+    ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+    EXPECT_EQ(Log(), "") << "nothing ran";
+    ClickAt(s, 0, 33, 0);
+    ASSERT_TRUE(s.WaitForTextAt(0, 29, "Temp dir", kWait)) << s.ScreenText();
+    ClickAt(s, 0, 36, 0);  // "Temp dir", its last cell
+    ASSERT_TRUE(s.WaitUntil([&] { return Log().size() > 0; }, kWait)) << s.ScreenText();
+    EXPECT_EQ(Log(), "/tmp\n") << "the entry clicked ran, not the one under the bar";
+    ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+    ClickAt(s, 10, 40, 0);  // beside the topics: the entry under the bar
+    ASSERT_TRUE(WaitSystemMenu(s)) << s.ScreenText();
+    s.SendEsc();
+    ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+    s.SendEsc();
+    Finish(s);
+  }
+}
+
+// The terminal's cursor, hidden as it is, stands on the first cell of the
+// topic under the bar after every move, in the main menu and a sub-menu.
+TEST_F(LauncherPty, TheCursorFollowsTheBar) {
+  PtySession s;
+  Start(s);
+  ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+  EXPECT_TRUE(s.WaitForCursor(0, 4, kWait)) << "on the first topic";
+  const struct {
+    const char* key;
+    int col;
+  } moves[] = {{zebpty::key::Right, 29}, {zebpty::key::End, 54}, {zebpty::key::Home, 4}, {zebpty::key::Left, 54}};
+  for (const auto& m : moves) {
+    s.Send(m.key);
+    ASSERT_TRUE(s.WaitForAttr(0, m.col, kBar, kWait)) << s.ScreenText();
+    EXPECT_TRUE(s.WaitForCursor(0, m.col, kWait)) << "column " << m.col;
+    EXPECT_FALSE(s.CursorVisible());
+  }
+  s.Send(zebpty::key::Home);
+  s.Send(zebpty::key::Enter);
+  ASSERT_TRUE(WaitSystemMenu(s)) << s.ScreenText();
+  EXPECT_TRUE(s.WaitForCursor(0, 4, kWait));
+  s.Send(zebpty::key::Right);
+  ASSERT_TRUE(s.WaitForAttr(0, 29, kBar, kWait)) << s.ScreenText();
+  EXPECT_TRUE(s.WaitForCursor(0, 29, kWait));
+  s.SendEsc();
+  ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+  s.SendEsc();
+  Finish(s);
+}
+
+// In a locked session Esc and the right button in the main menu ring the
+// bell and leave the menu as it is; a sub-menu is still left with Esc.
+TEST_F(LauncherPty, ALockedMainMenuCannotBeLeft) {
+  PtySession s;
+  Start(s, {ZEB_BIN_DIR "/zebcmd", "L.BAT"}, 25, {{kSessionLockedVar, "1"}});
+  ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+  int bells = s.BellCount();
+  s.SendEsc();
+  ASSERT_TRUE(s.WaitUntil([&] { return s.BellCount() == bells + 1; }, kWait)) << s.ScreenText();
+  ClickAt(s, 10, 40, 2);
+  ASSERT_TRUE(s.WaitUntil([&] { return s.BellCount() == bells + 2; }, kWait)) << s.ScreenText();
+  s.WaitQuiet(300);
+  ASSERT_TRUE(s.Running()) << s.ScreenText();
+  ExpectMainMenu(s, 1);
+  EXPECT_EQ(Batch(), head);
+  s.Send(zebpty::key::Enter);
+  ASSERT_TRUE(WaitSystemMenu(s)) << s.ScreenText();
+  s.SendEsc();
+  ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+  EXPECT_EQ(s.BellCount(), bells + 2);
+  EXPECT_EQ(Log(), "");
+  s.Kill();
+  EXPECT_FALSE(s.SanitizerReported()) << s.Output();
+}
+
+// In a session the chosen topic, without its padding, is noted for the
+// audit log, whose line for the command names it; outside a session there
+// is no topic to name.
+TEST_F(LauncherPty, APickIsNotedForTheSession) {
+  const std::string session = root + "/session", audit = root + "/audit";
+  fs::create_directory(session);
+  WriteFile(home + "/TOOLS.ZEB", CrLf({MenuLine("Note the pick", "WHERE", "\\")}), 0644);
+  for (bool inSession : {true, false}) {
+    SCOPED_TRACE(inSession ? "in a session" : "outside a session");
+    WriteFile(logfile, "");
+    fs::remove(audit);
+    PtySession s;
+    zebpty::EnvList env = {{kSessionLogVar, audit}};
+    if (inSession) env.push_back({kSessionDirVar, session});
+    Start(s, {ZEB_BIN_DIR "/zebcmd", "L.BAT"}, 25, env);
+    ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+    s.Send(zebpty::key::End);
+    ASSERT_TRUE(s.WaitForAttr(0, 54, kBar, kWait));
+    s.Send(zebpty::key::Enter);
+    ASSERT_TRUE(s.WaitForTextAt(0, 4, "Note the pick", kWait)) << s.ScreenText();
+    s.Send(zebpty::key::Enter);
+    ASSERT_TRUE(s.WaitUntil([&] { return Log().size() > 0; }, kWait)) << s.ScreenText();
+    ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+    s.SendEsc();
+    Finish(s);
+    const std::string line = ReadFile(audit);
+    EXPECT_NE(line.find(inSession ? " topic=\"Note the pick\" command=\"WHERE " : " topic=\"\" command=\"WHERE "),
+              std::string::npos)
+        << line;
+  }
+}
+
+// In a session with an idle limit the menu that sees no key and no mouse
+// for that long ends the session: the reason on a line of its own, the
+// batch ended with L.BAT holding its head alone. A sub-menu counts too.
+TEST_F(LauncherPty, AnIdleMenuEndsTheSession) {
+  const std::string session = root + "/session";
+  fs::create_directory(session);
+  PtySession s;
+  Start(s, {ZEB_BIN_DIR "/zebcmd", "L.BAT"}, 25, {{kSessionIdleVar, "1"}, {kSessionDirVar, session}});
+  ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+  s.Send(zebpty::key::Enter);
+  ASSERT_TRUE(WaitSystemMenu(s)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForText(kIdleLogoutText, kWait)) << s.ScreenText();
+  s.WaitExit(kWait);
+  EXPECT_FALSE(s.Running());
+  EXPECT_FALSE(s.SanitizerReported()) << s.Output();
+  EXPECT_EQ(Batch(), head) << "no command block";
+  EXPECT_EQ(Log(), "") << "nothing ran";
+}
+
+// The wheel moves the bar as Down and Up do.
+TEST_F(LauncherPty, TheWheelMovesTheBar) {
+  PtySession s;
+  Start(s);
+  ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+  s.Send(PtySession::SgrMouse(65, 10, 40, true));  // down
+  ASSERT_TRUE(s.WaitForAttr(0, 29, kBar, kWait)) << s.ScreenText();
+  s.Send(PtySession::SgrMouse(65, 10, 40, true));
+  ASSERT_TRUE(s.WaitForAttr(0, 54, kBar, kWait)) << s.ScreenText();
+  s.Send(PtySession::SgrMouse(64, 10, 40, true));  // up
+  ASSERT_TRUE(s.WaitForAttr(0, 29, kBar, kWait)) << s.ScreenText();
+  ExpectMainMenu(s, 2);
+  s.SendEsc();
+  Finish(s);
+}
+
+// On 80x24 with the bar in row 25 the terminal shows rows 2 to 25: a click
+// on the terminal's top row hits the topics of screen row 2.
+TEST_F(LauncherPty, AClickHitsTheTopicShownWhereRowOneIsLeftOut) {
+  Script("PICKED", "echo \"$1\" >> '" + logfile + "'");
+  std::vector<std::string> topics, entries;
+  for (int i = 1; i <= 75; ++i) {
+    topics.push_back(MenuLine("Topic " + std::to_string(i), "SYSTEM.ZEB"));
+    entries.push_back(MenuLine("Entry " + std::to_string(i), "PICKED " + std::to_string(i), "\\"));
+  }
+  WriteFile(home + "/Menu.ZEB", CrLf(topics), 0644);
+  WriteFile(home + "/SYSTEM.ZEB", CrLf(entries), 0644);
+  PtySession s;
+  Start(s, {ZEB_BIN_DIR "/zebcmd", "L.BAT"}, 24);
+  ASSERT_TRUE(s.WaitForTextAt(0, 4, "Topic 1 ", kWait)) << s.ScreenText();
+  s.Send(zebpty::key::Enter);
+  ASSERT_TRUE(s.WaitForTextAt(0, 4, "Entry 1 ", kWait)) << s.ScreenText();
+  s.Send(zebpty::key::End);  // entry 75, in row 25: row 1 goes out of view
+  ASSERT_TRUE(s.WaitForAttr(23, 54, kBar, kWait)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForTextAt(0, 29, "Entry 27 ", kWait)) << s.ScreenText();
+  ClickAt(s, 0, 32, 0);
+  ASSERT_TRUE(s.WaitUntil([&] { return Log().size() > 0; }, kWait)) << s.ScreenText();
+  EXPECT_EQ(Log(), "27\n");
+  ASSERT_TRUE(s.WaitForTextAt(0, 4, "Topic 1 ", kWait)) << s.ScreenText();
+  s.SendEsc();
+  Finish(s);
+}
+
+// The pause marker after a pipe: the pipe runs, and the output waits for a
+// key before the menu comes back.
+TEST_F(LauncherPty, ThePauseMarkerAfterAPipe) {
+  WriteFile(home + "/TOOLS.ZEB", CrLf({MenuLine("Count", "seq 3 | wc -l |PAUSE", "\\")}), 0644);
+  PtySession s;
+  Start(s);
+  ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
+  s.Send(zebpty::key::End);
+  ASSERT_TRUE(s.WaitForAttr(0, 54, kBar, kWait));
+  s.Send(zebpty::key::Enter);
+  ASSERT_TRUE(s.WaitForTextAt(0, 4, "Count", kWait)) << s.ScreenText();
+  s.Send(zebpty::key::Enter);
+  ASSERT_TRUE(s.WaitForText("Press any key to continue", kWait)) << s.ScreenText();
+  const auto at = s.Find("Press any key to continue");
+  ASSERT_TRUE(at.has_value());
+  EXPECT_EQ(s.Find("Bad command"), std::nullopt) << s.ScreenText();
+  bool counted = false;
+  for (int row = 0; row < at->row; ++row) counted = counted || s.RowText(row).find('3') != std::string::npos;
+  EXPECT_TRUE(counted) << "wc counted three lines\n" << s.ScreenText();
+  EXPECT_NE(Batch().find("\r\nseq 3 | wc -l \r\nPAUSE\r\nGoto Start\r\n"), std::string::npos) << Batch();
+  s.Send(" ");
+  ASSERT_TRUE(WaitMainMenu(s)) << s.ScreenText();
   s.SendEsc();
   Finish(s);
 }

@@ -194,10 +194,10 @@ TEST_F(SetupPty, ChangeAColourAndAMouseValueAndSave) {
   s.Send(zebpty::key::Enter);
   ASSERT_TRUE(s.WaitForTextAt(14, 16, "J Program mouse horizontal sensitivity (75)", kWait)) << s.ScreenText();
   EXPECT_FALSE(s.CursorVisible());
-  Click(s, 12, 40, 2);  // the right button: to the last entry
+  Click(s, 12, 4, 2);  // the right button beside the menu: to the last entry
   ASSERT_TRUE(WaitMainBar(s, 15)) << s.ScreenText();
   EXPECT_EQ(Names(), (std::vector<std::string>{"L.BAT", "ZEBSetup.set"})) << "nothing saved yet";
-  Click(s, 12, 40, 0);
+  Click(s, 12, 4, 0);
   Finish(s);
   EXPECT_EQ(SettingsFile(), CrLf({"\\MENU", "D011414020015050050050075050050150"}));
   std::string head;

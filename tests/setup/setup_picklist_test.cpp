@@ -456,17 +456,17 @@ TEST_F(PickListScreen, HotKeyChoosesAtOnce) {
 }
 
 // The mouse: the pointer moved down makes the bar go down, the left button
-// chooses.
+// (pressed beside the box) chooses.
 TEST_F(PickListScreen, MouseMovesAndChooses) {
   ASSERT_TRUE(MouseAvailable);
   MouseEvent first, down, press, release;
   first.kind = MouseEvent::Motion;
-  first.col = 40;
+  first.col = 4;
   first.row = 12;
   down = first;
   down.row = 16;
   press.kind = MouseEvent::Press;
-  press.col = 40;
+  press.col = 4;
   press.row = 16;
   release = press;
   release.kind = MouseEvent::Release;
@@ -482,6 +482,81 @@ TEST_F(PickListScreen, MouseMovesAndChooses) {
   PickList(SetupStyle(MainMenuItems(), "Setup Main Menu"), selection, result);
   EXPECT_EQ(selection, 3);
   EXPECT_EQ(result, 0);
+}
+
+// A button pressed on an entry (its text or its marker cell) first moves
+// the highlight there, then acts: the left button chooses it; the right one,
+// in a menu that may not be left, moves on to the last entry. Pressed
+// beside the entries, the button acts on the highlighted one.
+TEST_F(PickListScreen, AButtonOnAnEntryActsOnThatEntry) {
+  struct Case {
+    const char* what;
+    int button, col, row;  // screen cell, 1-based
+    int16_t selection;
+    bool goesOn;  // the button chose nothing: Enter follows
+  } cases[] = {
+      {"left on entry 12's text", 0, 41, 17, 12, false},
+      {"left on entry 5's marker cell", 0, 16, 10, 5, false},
+      {"left on entry 4's last cell", 0, 63, 9, 4, false},
+      {"left on the title", 0, 40, 3, 2, false},
+      {"left past the entries' cells", 0, 64, 9, 2, false},
+      {"right on entry 7: on to the last entry", 2, 20, 12, 15, true},
+  };
+  const PickMenu menu = SetupStyle(MainMenuItems(), "Setup Main Menu");
+  PickLayout l;
+  LayoutPickList(menu, l);
+  ASSERT_EQ(l.ItemWidth, 47);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeadlessBackend& b = UseHeadless();
+    MouseReset();
+    InitScreen();
+    KeyMouseProgram = KeyMouseUser::Setup;
+    InitKeyMouse();
+    b.AddStep({});
+    MouseEvent press, release;
+    press.kind = MouseEvent::Press;
+    release.kind = MouseEvent::Release;
+    press.button = release.button = static_cast<uint8_t>(c.button);
+    press.col = release.col = c.col - 1;
+    press.row = release.row = c.row - 1;
+    b.AddStep({InputEvent::MouseEv(press), InputEvent::MouseEv(release)});
+    if (c.goesOn) b.AddKeys("\r");
+    int16_t selection = 2, result = -1;
+    PickList(menu, selection, result);
+    EXPECT_EQ(selection, c.selection);
+    EXPECT_EQ(result, 0);
+    int column = 0, row = 0;
+    PickItemPlace(l, c.selection, column, row);
+    EXPECT_EQ(ScreenChar(column - 1, row), kMarker);
+    if (c.selection != 2) {
+      PickItemPlace(l, 2, column, row);
+      EXPECT_EQ(ScreenChar(column - 1, row), ' ') << "entry 2 lost the marker";
+    }
+  }
+}
+
+// The cursor, shown or not, stands on the first cell of the highlighted
+// entry's text, from the first draw on and after every move.
+TEST_F(PickListScreen, TheCursorStandsOnTheHighlightedEntry) {
+  const PickMenu menu = SetupStyle(MainMenuItems(), "Setup Main Menu");
+  PickLayout l;
+  LayoutPickList(menu, l);
+  const struct {
+    std::vector<ScanCode> keys;
+    int entry;
+  } cases[] = {{{}, 2}, {{ScanDown}, 3}, {{ScanUp, ScanUp}, 15}, {{ScanEnd, ScanHome}, 1}};
+  for (const auto& c : cases) {
+    HeadlessBackend& b = UseHeadless();
+    for (ScanCode k : c.keys) b.AddExtended(k);
+    int16_t selection = 2, result = -1;
+    EXPECT_THROW(PickList(menu, selection, result), HeadlessInputExhausted);
+    int column = 0, row = 0;
+    PickItemPlace(l, c.entry, column, row);
+    EXPECT_EQ(HardwareCursor.x + 1, column) << c.keys.size() << " keys";
+    EXPECT_EQ(HardwareCursor.y + 1, row) << c.keys.size() << " keys";
+    EXPECT_EQ(ScreenChar(column - 1, row), kMarker);
+  }
 }
 
 // A selection outside the entries starts on the nearest entry.
