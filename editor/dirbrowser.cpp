@@ -5,6 +5,7 @@
 // the search. Only one page of entries is held, in the slots of one call.
 #include "editor/dirbrowser.h"
 
+#include "common/beep.h"
 #include "common/screen.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
@@ -23,8 +24,6 @@ constexpr char kDoubleLine = '\xCD';
 constexpr int kCellWidth = 13;  // one name cell of the grid
 constexpr int kTopSideCover = 20;  // CDh over the reading message
 constexpr uint16_t kMonochromeSegment = 0xB000;
-constexpr int kBeepHz = 220;
-constexpr int kBeepMs = 200;  // the editor's beep
 
 BrowserOptions& Opt = Browser.Opt;
 
@@ -37,11 +36,7 @@ std::string PadTo(std::string s, size_t width) {
   return s;
 }
 
-void Beep() {
-  Sound(kBeepHz);
-  Delay(kBeepMs);
-  NoSound();
-}
+void Beep() { ::Beep(kTableBeepMs); }
 
 const DirEntry& Slot(int k) { return Page.Slots[static_cast<size_t>(k - 1)]; }
 

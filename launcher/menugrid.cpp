@@ -1,5 +1,6 @@
 #include "launcher/menugrid.h"
 
+#include "common/beep.h"
 #include "platform/crt.h"
 
 namespace {
@@ -158,8 +159,4 @@ void SelectEntry(const MenuLayout& layout, uint16_t buttonDelay, int16_t& curren
   SetColoursOf(layout.BarAttr);
 }
 
-void Beep() {
-  Sound(220);
-  Delay(100);
-  NoSound();
-}
+void Beep() { Beep(kLauncherBeepMs); }

@@ -157,7 +157,7 @@ void LoadMenu(const std::string& name, MenuEntry table[], bool keepPath, bool im
   ResetScreen();
   WriteLn("*** Invalid file ***");
   Write("Press any key to end program.");
-  if (ReadKey() == 0) ReadKey();  // an extended key: its scan code too
+  WaitForAnyKey();
   ClrScr();
   ProgramEnd(0);
 }
