@@ -278,6 +278,18 @@ TEST_F(ZebrantPty, AReadOnlyHomeWorksForAUserWhoIsNotRoot) {
   const std::string before = HomeSnapshot();
   PtyOptions o = Options({"--home", home});
   if (geteuid() == 0) {
+    // The build may lie in a directory that only its owner can enter (a
+    // clone in a mktemp directory): the other user runs copies of the
+    // programs the session needs, from a directory it can reach.
+    const std::string progs = root + "/progs";
+    ASSERT_EQ(mkdir(progs.c_str(), 0755), 0);
+    for (const char* name : {"zebrant", "zebcmd", "zebpick"}) {
+      std::error_code ec;
+      fs::copy_file(std::string(ZEB_BIN_DIR "/") + name, progs + "/" + name, ec);
+      ASSERT_FALSE(ec) << name << ": " << ec.message();
+      ASSERT_EQ(chmod((progs + "/" + name).c_str(), 0755), 0);
+    }
+    o.argv[0] = progs + "/zebrant";
     o.argv.insert(o.argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
   }
   PtySession s;
