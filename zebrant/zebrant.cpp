@@ -15,15 +15,12 @@
 
 #include "platform/hostpath.h"
 #include "platform/session.h"
+#include "platform/version.h"
 #include "zebrant/options.h"
 #include "zebrant/sessiondir.h"
 #include "zebrant/supervise.h"
 
 extern char** environ;
-
-#ifndef ZEB_PROJECT_VERSION
-#define ZEB_PROJECT_VERSION "2.2"
-#endif
 
 namespace zebrant {
 namespace {
@@ -195,7 +192,7 @@ int ZebrantMain(int argc, char** argv) {
     return 0;
   }
   if (line.action == Action::Version) {
-    std::printf("zebrant (Zebrant) %s\n", ZEB_PROJECT_VERSION);
+    std::printf("zebrant (Zebrant) %s\n", ZEB_VERSION);
     return 0;
   }
   const User user = CurrentUser();
