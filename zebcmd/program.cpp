@@ -1,6 +1,5 @@
 #include "zebcmd/program.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -18,6 +17,7 @@
 
 #include "platform/monoclock.h"
 #include "platform/posixio.h"
+#include "platform/proctable.h"
 #include "platform/session.h"
 #include "platform/stopsignal.h"
 #include "zebcmd/console.h"
@@ -46,35 +46,10 @@ void Feed(int fd, const std::string& bytes) {
   sigaction(SIGPIPE, &old, nullptr);
 }
 
-// One line of /proc/PID/stat: the state, the parent and the process group.
-struct ProcStat {
-  char state = 0;
-  pid_t ppid = 0;
-  pid_t pgrp = 0;
-};
-
-bool ReadProcStat(pid_t pid, ProcStat& st) {
-  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char buf[512];
-  const ssize_t n = read(fd, buf, sizeof buf - 1);
-  close(fd);
-  if (n <= 0) return false;
-  const std::string stat(buf, static_cast<size_t>(n));
-  const size_t name_end = stat.rfind(')');  // the name may hold blanks and brackets
-  if (name_end == std::string::npos || name_end + 2 >= stat.size()) return false;
-  long ppid = 0, pgrp = 0;
-  if (std::sscanf(stat.c_str() + name_end + 2, "%c %ld %ld", &st.state, &ppid, &pgrp) != 3) return false;
-  st.ppid = static_cast<pid_t>(ppid);
-  st.pgrp = static_cast<pid_t>(pgrp);
-  return true;
-}
-
 // Whether the process is stopped now.
 bool StoppedNow(pid_t pid) {
-  ProcStat st;
-  return ReadProcStat(pid, st) && (st.state == 'T' || st.state == 't');
+  ProcInfo st;
+  return ReadProcInfo(pid, st) && st.Stopped();
 }
 
 // Every process that a program of zebcmd's left: zebcmd's descendants, and
@@ -83,17 +58,7 @@ bool StoppedNow(pid_t pid) {
 // descends from (the shell or start program that runs it). Zombies, which
 // hold nothing, are left out.
 std::vector<pid_t> ProgramProcesses() {
-  std::map<pid_t, ProcStat> all;
-  if (DIR* d = opendir("/proc")) {
-    while (dirent* e = readdir(d)) {
-      char* end = nullptr;
-      const long pid = std::strtol(e->d_name, &end, 10);
-      ProcStat st;
-      if (pid > 0 && *end == '\0' && ReadProcStat(static_cast<pid_t>(pid), st))
-        all[static_cast<pid_t>(pid)] = st;
-    }
-    closedir(d);
-  }
+  std::map<pid_t, ProcInfo> all = ReadProcTable();
   const pid_t self = getpid();
   std::set<pid_t> ancestors;
   for (pid_t p = getppid(); p > 1 && ancestors.insert(p).second;) {
@@ -112,7 +77,7 @@ std::vector<pid_t> ProgramProcesses() {
   };
   std::vector<pid_t> found;
   for (const auto& [pid, st] : all) {
-    if (pid == self || ancestors.count(pid) || st.state == 'Z') continue;
+    if (pid == self || ancestors.count(pid) || st.Ended()) continue;
     if (descends(pid) || st.pgrp == getpgrp()) found.push_back(pid);
   }
   return found;

@@ -1,6 +1,5 @@
 #include "zebrant/supervise.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -16,6 +15,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "platform/proctable.h"
 
 namespace zebrant {
 namespace {
@@ -79,48 +80,9 @@ void StopLike(int sig) {
   sigaction(sig, &old, nullptr);
 }
 
-// One process of /proc: its parent and session.
-struct ProcEntry {
-  pid_t ppid = 0;
-  pid_t sid = 0;
-  bool zombie = false;
-};
-
-bool ReadProc(pid_t pid, ProcEntry& e) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char buf[1024];
-  const ssize_t n = read(fd, buf, sizeof buf - 1);
-  close(fd);
-  if (n <= 0) return false;
-  buf[n] = '\0';
-  // pid (name) state ppid pgrp session ...; the name may hold anything.
-  const char* close_paren = std::strrchr(buf, ')');
-  if (!close_paren) return false;
-  char state = 0;
-  int ppid = 0, pgrp = 0, sid = 0;
-  if (std::sscanf(close_paren + 1, " %c %d %d %d", &state, &ppid, &pgrp, &sid) != 4) return false;
-  e.ppid = ppid;
-  e.sid = sid;
-  e.zombie = state == 'Z' || state == 'X';
-  return true;
-}
-
 // The living processes below zebrant that are still in its session.
 std::vector<pid_t> SessionDescendants() {
-  std::map<pid_t, ProcEntry> all;
-  if (DIR* d = opendir("/proc")) {
-    while (dirent* ent = readdir(d)) {
-      char* end = nullptr;
-      const long pid = std::strtol(ent->d_name, &end, 10);
-      ProcEntry e;
-      if (end && *end == '\0' && pid > 0 && ReadProc(static_cast<pid_t>(pid), e))
-        all[static_cast<pid_t>(pid)] = e;
-    }
-    closedir(d);
-  }
+  std::map<pid_t, ProcInfo> all = ReadProcTable();
   const pid_t self = getpid();
   const pid_t sid = getsid(0);
   std::vector<pid_t> below = {self};
@@ -129,8 +91,8 @@ std::vector<pid_t> SessionDescendants() {
       if (e.ppid == below[i] && pid != self) below.push_back(pid);
   std::vector<pid_t> out;
   for (size_t i = 1; i < below.size(); ++i) {
-    const ProcEntry& e = all[below[i]];
-    if (!e.zombie && e.sid == sid) out.push_back(below[i]);
+    const ProcInfo& e = all[below[i]];
+    if (!e.Ended() && e.sid == sid) out.push_back(below[i]);
   }
   return out;
 }

@@ -18,6 +18,7 @@
 
 #include "common/batchhead.h"
 #include "platform/batchlink.h"
+#include "platform/proctable.h"
 #include "platform/session.h"
 #include "harness/pty.h"
 #include "support/files.h"
@@ -683,10 +684,8 @@ TEST_F(ZebcmdPty, SignalAtPauseRestoresTheTerminal) {
 }
 
 char ProcState(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  size_t p = all.rfind(')');
-  return p == std::string::npos || p + 2 >= all.size() ? '?' : all[p + 2];
+  ProcInfo info;
+  return ReadProcInfo(pid, info) ? info.state : '?';
 }
 
 pid_t OnlyChild(pid_t pid) {
@@ -1015,21 +1014,12 @@ TEST_F(ZebcmdPty, ContinuedAtPauseTheQuestionStaysOnce) {
 
 namespace {
 
-// The processes whose session is sid (the pty's session), from /proc.
+// The processes whose session is sid (the pty's session), from /proc; a
+// process that ends while the table is read is no failure.
 std::vector<pid_t> SessionProcesses(pid_t sid) {
   std::vector<pid_t> found;
-  for (const auto& e : fs::directory_iterator("/proc")) {
-    const std::string name = e.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream f(e.path() / "stat");
-    std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    const size_t p = all.rfind(')');
-    if (p == std::string::npos) continue;
-    char state = 0;
-    long ppid = 0, pgrp = 0, session = 0;
-    if (std::sscanf(all.c_str() + p + 2, "%c %ld %ld %ld", &state, &ppid, &pgrp, &session) != 4) continue;
-    if (session == sid && state != 'Z') found.push_back(static_cast<pid_t>(std::stol(name)));
-  }
+  for (const auto& [pid, info] : ReadProcTable())
+    if (info.sid == sid && !info.Ended()) found.push_back(pid);
   return found;
 }
 

@@ -25,6 +25,7 @@
 
 #include "common/batchhead.h"
 #include "harness/pty.h"
+#include "platform/proctable.h"
 #include "support/files.h"
 #include "support/menu_line.h"
 
@@ -55,21 +56,8 @@ std::string ProcFile(const std::string& path) {
 // The processes of a session (by its id), from /proc; zombies left out.
 int SessionProcesses(pid_t sid) {
   int n = 0;
-  DIR* d = opendir("/proc");
-  if (!d) return -1;
-  while (dirent* e = readdir(d)) {
-    char* end = nullptr;
-    const long pid = std::strtol(e->d_name, &end, 10);
-    if (!end || *end || pid <= 0) continue;
-    const std::string stat = ProcFile("/proc/" + std::string(e->d_name) + "/stat");
-    const size_t paren = stat.rfind(')');
-    if (paren == std::string::npos) continue;
-    char state = 0;
-    int ppid = 0, pgrp = 0, session = 0;
-    if (std::sscanf(stat.c_str() + paren + 1, " %c %d %d %d", &state, &ppid, &pgrp, &session) != 4) continue;
-    if (session == sid && state != 'Z' && state != 'X') ++n;
-  }
-  closedir(d);
+  for (const auto& [pid, info] : ReadProcTable())
+    if (info.sid == sid && !info.Ended()) ++n;
   return n;
 }
 
