@@ -18,31 +18,5 @@ if ! command -v dpkg-query >/dev/null 2>&1; then
   exit 1
 fi
 
-missing=()
-for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  if [[ "$status" != "install ok installed" ]]; then
-    missing+=("$p")
-  fi
-done
-
-if ((${#missing[@]} == 0)); then
-  echo "deps.sh: all packages present"
-  exit 0
-fi
-
-echo "deps.sh: installing ${missing[*]}"
-if [[ $(id -u) -eq 0 ]]; then
-  as_root=()
-elif command -v sudo >/dev/null 2>&1; then
-  # Without a terminal sudo must not wait for a password.
-  if [[ -t 0 ]]; then as_root=(sudo); else as_root=(sudo -n); fi
-else
-  echo "deps.sh: missing ${missing[*]}, and neither root nor sudo" >&2
-  exit 1
-fi
-
-# sudo resets the environment, so the front end is given on the command line.
-apt=(env DEBIAN_FRONTEND=noninteractive apt-get)
-"${as_root[@]}" "${apt[@]}" update </dev/null
-"${as_root[@]}" "${apt[@]}" install -y --no-install-recommends "${missing[@]}" </dev/null
+# The install itself is shared with the package scripts.
+exec "$(dirname "${BASH_SOURCE[0]}")/package-deps.sh" "${packages[@]}"

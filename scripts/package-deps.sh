@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages named as arguments, those that are missing,
 # with apt-get: as root directly, otherwise through sudo. Runs unattended
-# (no stdin needed). Used by package.sh and package-check.sh.
+# (no stdin needed). Used by deps.sh, package.sh and package-check.sh.
 #   scripts/package-deps.sh debhelper lintian ...
 set -euo pipefail
 
