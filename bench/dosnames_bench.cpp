@@ -28,31 +28,27 @@
 #include <vector>
 
 #include "common/batchhead.h"
+#include "bench/benchutil.h"
 #include "harness/pty.h"
 #include "support/menu_line.h"
 
 namespace fs = std::filesystem;
 using zebpty::PtyOptions;
 using zebpty::PtySession;
-using Clock = std::chrono::steady_clock;
+using zebbench::Clock;
 
 namespace {
+
+using zebbench::WriteAll;
+using zebbench::ReadAll;
+using zebbench::Median;
+using zebbench::Ms;
 
 using zebtest::MenuLine;
 
 constexpr int kWait = 120000;
 constexpr int kBar = 0x4F;  // the browser's bar in the settings below
 const char kSettings[] = "\\\r\nD011415040011050050050050050050150\r\n";
-
-void WriteAll(const std::string& path, const std::string& bytes, int mode = 0644) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-  chmod(path.c_str(), mode);
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // Empty files, made without a stream each.
 void MakeFiles(const std::string& dir, int count, const char* format) {
@@ -64,13 +60,6 @@ void MakeFiles(const std::string& dir, int count, const char* format) {
   }
 }
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return -1;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())

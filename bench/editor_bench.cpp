@@ -19,30 +19,24 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchutil.h"
 #include "harness/pty.h"
 #include "support/menu_line.h"
 
 namespace fs = std::filesystem;
 using zebpty::PtyOptions;
 using zebpty::PtySession;
-using Clock = std::chrono::steady_clock;
+using zebbench::Clock;
 
 namespace {
+
+using zebbench::WriteAll;
+using zebbench::Median;
+using zebbench::Ms;
 
 constexpr int kWait = 30000;
 constexpr int kBigDirectory = 10000;
 
-void WriteAll(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return -1;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 double Max(const std::vector<double>& v) { return v.empty() ? -1 : *std::max_element(v.begin(), v.end()); }
 

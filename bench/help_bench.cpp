@@ -19,10 +19,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/benchutil.h"
 #include "harness/pty.h"
 
 namespace fs = std::filesystem;
@@ -31,20 +31,12 @@ using zebpty::PtySession;
 
 namespace {
 
+using zebbench::ReadAll;
+using zebbench::WriteAll;
+
 constexpr int kQuietMs = 150;
 constexpr int kWaitMs = 10000;
 constexpr size_t kMaxLine = 79;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteAll(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 // The lines of a text without their ends (CR LF or LF).
 std::vector<std::string> Lines(const std::string& text) {

@@ -31,36 +31,25 @@
 
 #include "support/menu_line.h"
 #include "common/batchhead.h"
+#include "bench/benchutil.h"
 #include "harness/pty.h"
 
 namespace fs = std::filesystem;
 using zebpty::PtyOptions;
 using zebpty::PtySession;
-using Clock = std::chrono::steady_clock;
+using zebbench::Clock;
 
 namespace {
+
+using zebbench::WriteAll;
+using zebbench::ReadAll;
+using zebbench::Median;
+using zebbench::Ms;
 
 using zebtest::MenuLine;
 
 constexpr int kWait = 15000;
 
-void WriteAll(const std::string& path, const std::string& bytes, int mode = 0644) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-  chmod(path.c_str(), mode);
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return -1;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(

@@ -44,24 +44,21 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchutil.h"
 #include "common/batchhead.h"
 #include "support/menu_line.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using zebbench::Clock;
 
 namespace {
+
+using zebbench::Median;
 
 const char kPath[] = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return -1;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 struct RunResult {
