@@ -48,11 +48,6 @@ std::string CurrentDir() {
 bool StartProgram(const std::string& host, const std::string& rest, const std::string& cwd,
                   const std::string* input = nullptr, bool launcher = false);
 
-// A code page 437 text as the locale writes it.
-std::string LocaleText(std::string_view cp437) {
-  return LocaleIsUtf8() ? Cp437ToUtf8Text(cp437) : std::string(cp437);
-}
-
 // "| command": the command line after the bar, found as a batch line's
 // program, gets the bytes on its standard input.
 bool PipeInto(const std::string& command_line, const std::string& bytes) {
@@ -105,7 +100,7 @@ bool EchoLine(const ParsedLine& p, std::string_view line) {
       EchoToFile(p, &line);
       return true;
     case Redirect::Pipe:
-      return PipeInto(p.target, LocaleText(line) + "\n");
+      return PipeInto(p.target, Cp437ToLocaleText(line) + "\n");
   }
   return true;
 }
@@ -148,7 +143,7 @@ int ReadUpToCtrlZ(const std::string& dos_name, std::string& bytes) {
 // 437 bytes as their characters, each in the locale's encoding.
 std::string ShownText(const std::string& bytes) {
   if (LooksLikeUtf8Text(bytes)) return LocaleIsUtf8() ? bytes : Utf8ToCp437Text(bytes);
-  return LocaleText(bytes);
+  return Cp437ToLocaleText(bytes);
 }
 
 // TYPE: the file to the terminal or into a command; "> FILE" copies its
@@ -255,7 +250,7 @@ bool LogProgram(const std::string& cwd, int status, long long ms) {
   AuditRecord r;
   FillAuditOrigin(r);
   r.topic = g.topic;
-  r.command = LocaleText(g.line);
+  r.command = Cp437ToLocaleText(g.line);
   r.dir = cwd;
   r.status = status;
   r.duration_ms = ms;

@@ -222,8 +222,7 @@ Found FindProgram(std::string_view dos_word, const std::string& path_env, std::s
   if (dos_word.find('/') == std::string_view::npos && IsDosPath(dos_word))
     return FindByDosPath(dos_word, host_path);
   // A Linux path or name is spelled on the host in the locale's encoding.
-  const std::string host_word =
-      ExpandTilde(LocaleIsUtf8() ? Cp437ToUtf8Text(dos_word) : std::string(dos_word));
+  const std::string host_word = ExpandTilde(Cp437ToLocaleText(dos_word));
   std::string_view word = host_word;
   if (word.find('/') != std::string_view::npos) return FindByLinuxPath(word, host_cwd, host_path);
   std::string cur = host_cwd ? *host_cwd : CurrentHostDir();
@@ -309,10 +308,6 @@ bool NamesLauncher(std::string_view word) {
 }
 
 namespace {
-
-std::string InLocale(std::string_view cp437) {
-  return LocaleIsUtf8() ? Cp437ToUtf8Text(cp437) : std::string(cp437);
-}
 
 bool IsBlankChar(char c) { return c == ' ' || c == '\t'; }
 
@@ -401,12 +396,12 @@ bool ProgramCommand(const std::string& host_path, std::string_view rest, const s
       std::string host;
       if (FindProgram(rest.substr(start, end - start), path_env, host, host_cwd) != Found::Program)
         return false;
-      out += InLocale(rest.substr(piece, start - piece));
+      out += Cp437ToLocaleText(rest.substr(piece, start - piece));
       out += ShellQuote(host);
       piece = i = end;
     }
   }
-  out += InLocale(rest.substr(piece));
+  out += Cp437ToLocaleText(rest.substr(piece));
   command = std::move(out);
   return true;
 }
